@@ -1,0 +1,57 @@
+#pragma once
+#include <charconv>
+#include <concepts>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "engine/core/Export.h"
+#include "engine/core/Object.h"
+
+namespace VornSys::Base {
+
+// The text form of a value, as log lines and error texts show it. Numbers use invariant
+// rules ("." decimal point, no grouping), whatever the process locale.
+VORN_SYS_API std::string ExceptionText(const std::exception& e);
+VORN_SYS_API std::string ExceptionText(const std::exception_ptr& e);
+VORN_SYS_API std::string FloatText(double value);
+VORN_SYS_API std::string FloatText(float value);
+
+inline void AppendText(std::string& out, std::string_view s) { out.append(s); }
+inline void AppendText(std::string& out, const std::string& s) { out.append(s); }
+inline void AppendText(std::string& out, const char* s) { if (s) out.append(s); }
+inline void AppendText(std::string& out, char c) { out.push_back(c); }
+inline void AppendText(std::string& out, bool b) { out.append(b ? "True" : "False"); }
+inline void AppendText(std::string& out, const std::exception& e) { out.append(ExceptionText(e)); }
+inline void AppendText(std::string& out, const std::exception_ptr& e) { out.append(ExceptionText(e)); }
+inline void AppendText(std::string& out, const Engine::Object& o) { out.append(o.GetName()); }
+
+template <typename T>
+    requires(std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char>)
+void AppendText(std::string& out, T value) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, r.ptr);
+}
+
+template <typename T>
+    requires std::floating_point<T>
+void AppendText(std::string& out, T value) {
+    out.append(FloatText(value));
+}
+
+template <typename T>
+    requires std::is_enum_v<T>
+void AppendText(std::string& out, T value) {
+    AppendText(out, static_cast<std::underlying_type_t<T>>(value));
+}
+
+template <typename T>
+std::string ToText(const T& value) {
+    std::string out;
+    AppendText(out, value);
+    return out;
+}
+
+}  // namespace VornSys::Base
