@@ -1,0 +1,207 @@
+#include "engine/modules/ModuleLoader.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <openssl/crypto.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "engine/modules/ModuleEntry.h"
+
+namespace Engine::Modules {
+namespace {
+
+struct Loaded {
+    std::string name;
+    void* handle;
+};
+
+struct State {
+    std::recursive_mutex mutex;
+    std::vector<Loaded> modules;  // handles kept for good: modules are never unloaded
+    std::vector<void*> unusable;  // mapped but failed; kept mapped as well
+    int nextFd = 0;               // smallest descriptor number not yet used for a module
+    bool useMemfd = true;
+    std::filesystem::path tempFolder;
+};
+
+State& Current() {
+    static State state;
+    return state;
+}
+
+std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+int MakeMemoryFile(const State& s, std::string& error) {
+    if (s.useMemfd) {
+        int fd = memfd_create("vorn-module", MFD_CLOEXEC);
+        if (fd >= 0) return fd;
+        error = ErrnoText("memfd_create");
+    }
+    std::filesystem::path folder = s.tempFolder;
+    if (folder.empty()) {
+        const char* env = std::getenv("TMPDIR");
+        folder = env && *env ? env : "/tmp";
+    }
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0700);
+    if (fd >= 0) return fd;
+    if (!error.empty()) error += "; ";
+    error += ErrnoText(("O_TMPFILE in " + folder.string()).c_str());
+    return -1;
+}
+
+bool WriteAll(int fd, std::span<const uint8_t> bytes, std::string& error) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = ErrnoText("write module image");
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The dynamic loader knows an object by the path it was opened with, and a closed descriptor's
+// number comes back: "/proc/self/fd/N" must never name two modules, or the second dlopen would
+// hand back the first module. So each module gets a descriptor number above every earlier one.
+int FreshDescriptor(State& s, int fd, std::string& error) {
+    if (fd >= s.nextFd) {
+        s.nextFd = fd + 1;
+        return fd;
+    }
+    int moved = fcntl(fd, F_DUPFD_CLOEXEC, s.nextFd);
+    int saved = errno;
+    ::close(fd);
+    if (moved < 0) {
+        errno = saved;
+        error = ErrnoText("no fresh descriptor number for the module image");
+        return -1;
+    }
+    s.nextFd = moved + 1;
+    return moved;
+}
+
+// The entry must be defined by the module itself, not found in one of its dependencies.
+ModuleEntryFn FindOwnEntry(void* handle) {
+    void* sym = dlsym(handle, VORN_MODULE_ENTRY_NAME);
+    if (!sym) return nullptr;
+    link_map* own = nullptr;
+    link_map* found = nullptr;
+    Dl_info info{};
+    if (dlinfo(handle, RTLD_DI_LINKMAP, &own) != 0) return nullptr;
+    if (dladdr1(sym, &info, reinterpret_cast<void**>(&found), RTLD_DL_LINKMAP) == 0) return nullptr;
+    if (found != own) return nullptr;
+    return reinterpret_cast<ModuleEntryFn>(sym);
+}
+
+struct Wipe {
+    std::span<uint8_t> bytes;
+    ~Wipe() {
+        if (!bytes.empty()) OPENSSL_cleanse(bytes.data(), bytes.size());
+    }
+};
+
+LoadResult Fail(LoadCode code, std::string message) { return {code, std::move(message)}; }
+
+}  // namespace
+
+const char* LoadCodeName(LoadCode code) {
+    switch (code) {
+        case LoadCode::Ok: return "Ok";
+        case LoadCode::AlreadyLoaded: return "AlreadyLoaded";
+        case LoadCode::EmptyImage: return "EmptyImage";
+        case LoadCode::NoMemoryFile: return "NoMemoryFile";
+        case LoadCode::BadImage: return "BadImage";
+        case LoadCode::MissingEntry: return "MissingEntry";
+        case LoadCode::EntryFailed: return "EntryFailed";
+    }
+    return "Unknown";
+}
+
+LoadResult ModuleLoader::LoadFromMemory(std::string_view moduleName, std::span<uint8_t> plain) {
+    Wipe wipe{plain};
+    State& s = Current();
+    std::lock_guard lock(s.mutex);
+    std::string name(moduleName);
+    for (const auto& m : s.modules) {
+        if (m.name == name) return Fail(LoadCode::AlreadyLoaded, "module " + name + " is already loaded");
+    }
+    if (plain.empty()) return Fail(LoadCode::EmptyImage, "module " + name + ": no bytes");
+
+    std::string error;
+    int fd = MakeMemoryFile(s, error);
+    if (fd >= 0) fd = FreshDescriptor(s, fd, error);
+    if (fd < 0) return Fail(LoadCode::NoMemoryFile, "module " + name + ": " + error);
+    if (!WriteAll(fd, plain, error)) {
+        ::close(fd);
+        return Fail(LoadCode::NoMemoryFile, "module " + name + ": " + error);
+    }
+    std::string path = "/proc/self/fd/" + std::to_string(fd);
+    dlerror();
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string dlError;
+    if (!handle) {
+        const char* text = dlerror();
+        dlError = text ? text : "dlopen failed";
+    }
+    // The mapping keeps the image alive; the descriptor is no longer needed.
+    ::close(fd);
+    if (!handle) return Fail(LoadCode::BadImage, "module " + name + ": " + dlError);
+
+    ModuleEntryFn entry = FindOwnEntry(handle);
+    if (!entry) {
+        s.unusable.push_back(handle);
+        return Fail(LoadCode::MissingEntry, "module " + name + " exports no " VORN_MODULE_ENTRY_NAME);
+    }
+    int rc = 0;
+    try {
+        rc = entry();
+    } catch (const std::exception& e) {
+        s.unusable.push_back(handle);
+        return Fail(LoadCode::EntryFailed, "module " + name + " entry threw: " + e.what());
+    } catch (...) {
+        s.unusable.push_back(handle);
+        return Fail(LoadCode::EntryFailed, "module " + name + " entry threw");
+    }
+    if (rc != 0) {
+        s.unusable.push_back(handle);
+        return Fail(LoadCode::EntryFailed, "module " + name + " entry returned " + std::to_string(rc));
+    }
+    s.modules.push_back({name, handle});
+    return {};
+}
+
+bool ModuleLoader::IsLoaded(std::string_view moduleName) {
+    State& s = Current();
+    std::lock_guard lock(s.mutex);
+    for (const auto& m : s.modules) {
+        if (m.name == moduleName) return true;
+    }
+    return false;
+}
+
+std::vector<std::string> ModuleLoader::LoadedModules() {
+    State& s = Current();
+    std::lock_guard lock(s.mutex);
+    std::vector<std::string> names;
+    for (const auto& m : s.modules) names.push_back(m.name);
+    return names;
+}
+
+void ModuleLoader::SetMemoryFileOptions(bool useMemfd, std::filesystem::path tempFolder) {
+    State& s = Current();
+    std::lock_guard lock(s.mutex);
+    s.useMemfd = useMemfd;
+    s.tempFolder = std::move(tempFolder);
+}
+
+}  // namespace Engine::Modules

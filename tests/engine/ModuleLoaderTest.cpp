@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/modules/ModuleLoader.h"
+#include "startup/AESEncrypt.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+
+using Engine::Modules::LoadCode;
+using Engine::Modules::ModuleLoader;
+using VornSys::Patch::Encryption::AESEncrypt;
+using VornSys::Patch::Encryption::MemoryStream;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+constexpr std::string_view kKey = "bW9kdWxlIGtleSB0ZXh0";
+
+Bytes ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    Bytes b(std::istreambuf_iterator<char>(in), {});
+    EXPECT_FALSE(b.empty()) << path;
+    return b;
+}
+
+// A module file as it travels in a package: header plus ciphertext.
+Bytes Packed(const std::string& path) {
+    Bytes plain = ReadFileBytes(path);
+    auto cipher = AESEncrypt::Encrypt(plain, kKey);
+    EXPECT_TRUE(cipher.has_value());
+    Bytes out(AESEncrypt::AES_HEAD.size() + cipher->size());
+    std::copy(AESEncrypt::AES_HEAD.begin(), AESEncrypt::AES_HEAD.end(), out.begin());
+    std::copy(cipher->begin(), cipher->end(), out.begin() + 10);
+    return out;
+}
+
+std::optional<Bytes> Unpack(const Bytes& packed, std::string_view key) {
+    MemoryStream stream(packed);
+    return AESEncrypt::Decrypt(stream, key);
+}
+
+bool AllZero(const Bytes& b) {
+    return std::all_of(b.begin(), b.end(), [](uint8_t c) { return c == 0; });
+}
+
+bool Logged(const VornTest::LogCapture& log, const std::string& text) {
+    auto entries = log.Entries();
+    return std::any_of(entries.begin(), entries.end(), [&](const auto& e) { return e.text == text; });
+}
+
+}  // namespace
+
+TEST(ModuleLoader, EncryptedModuleLoadsFromMemoryOnce) {
+    VornTest::LogCapture log;
+    auto plain = Unpack(Packed(VORN_TEST_MODULE_A_PATH), kKey);
+    ASSERT_TRUE(plain.has_value());
+    size_t size = plain->size();
+
+    auto result = ModuleLoader::LoadFromMemory("ModuleA", *plain);
+    ASSERT_TRUE(result.Ok()) << result.message;
+    EXPECT_TRUE(Logged(log, "test module a entry"));
+    EXPECT_EQ(plain->size(), size);
+    EXPECT_TRUE(AllZero(*plain));
+    EXPECT_TRUE(ModuleLoader::IsLoaded("ModuleA"));
+
+    // A second load of that name is skipped, its bytes wiped all the same.
+    log.Clear();
+    auto again = ReadFileBytes(VORN_TEST_MODULE_B_PATH);
+    EXPECT_EQ(ModuleLoader::LoadFromMemory("ModuleA", again).code, LoadCode::AlreadyLoaded);
+    EXPECT_EQ(log.Count(), 0u);
+    EXPECT_TRUE(AllZero(again));
+}
+
+TEST(ModuleLoader, ModulesLoadedOneAfterAnotherAreDistinct) {
+    // Each load's descriptor is closed, so its number comes back; the loader must still map the
+    // second image rather than hand back the first.
+    VornTest::LogCapture log;
+    for (int round = 0; round < 3; ++round) {
+        auto a = ReadFileBytes(VORN_TEST_MODULE_A_PATH);
+        auto b = ReadFileBytes(VORN_TEST_MODULE_B_PATH);
+        std::string suffix = std::to_string(round);
+        ASSERT_TRUE(ModuleLoader::LoadFromMemory("SeqA" + suffix, a).Ok());
+        ASSERT_TRUE(ModuleLoader::LoadFromMemory("SeqB" + suffix, b).Ok());
+    }
+    std::vector<std::string> texts;
+    for (const auto& e : log.Entries()) texts.push_back(e.text);
+    std::vector<std::string> expected;
+    for (int round = 0; round < 3; ++round) {
+        expected.push_back("test module a entry");
+        expected.push_back("test module b entry");
+    }
+    EXPECT_EQ(texts, expected);
+}
+
+TEST(ModuleLoader, WrongKeyRefusesTheLoad) {
+    Bytes packed = Packed(VORN_TEST_MODULE_B_PATH);
+    EXPECT_EQ(Unpack(packed, "bW9kdWxlIGtleSB0ZXh1"), std::nullopt);
+    // Handing the undecrypted bytes to the loader is refused as well, without a crash.
+    Bytes cipher(packed.begin() + 10, packed.end());
+    auto result = ModuleLoader::LoadFromMemory("WrongKeyModule", cipher);
+    EXPECT_EQ(result.code, LoadCode::BadImage);
+    EXPECT_FALSE(result.message.empty());
+    EXPECT_FALSE(ModuleLoader::IsLoaded("WrongKeyModule"));
+    EXPECT_TRUE(AllZero(cipher));
+}
+
+TEST(ModuleLoader, FailuresAreReportedNotLoaded) {
+    VornTest::LogCapture log;
+    struct Case {
+        std::string name;
+        Bytes bytes;
+        LoadCode code;
+    };
+    std::vector<Case> cases = {
+        {"NoEntry", ReadFileBytes(VORN_TEST_MODULE_NOENTRY_PATH), LoadCode::MissingEntry},
+        {"Failing", ReadFileBytes(VORN_TEST_MODULE_FAILING_PATH), LoadCode::EntryFailed},
+        {"Empty", Bytes{}, LoadCode::EmptyImage},
+        {"Truncated", ReadFileBytes(VORN_TEST_MODULE_A_PATH), LoadCode::BadImage},
+        {"NotElf", Bytes(4096, 0x5A), LoadCode::BadImage},
+    };
+    cases[3].bytes.resize(100);
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto result = ModuleLoader::LoadFromMemory(c.name, c.bytes);
+        EXPECT_EQ(result.code, c.code) << result.message;
+        EXPECT_FALSE(ModuleLoader::IsLoaded(c.name));
+        EXPECT_TRUE(AllZero(c.bytes));
+    }
+    EXPECT_TRUE(Logged(log, "test module failing entry"));
+    EXPECT_FALSE(Logged(log, "never called"));
+}
+
+TEST(ModuleLoader, TemporaryFileWhenNoMemfd) {
+    VornTest::TempDir dir;
+    VornTest::LogCapture log;
+    ModuleLoader::SetMemoryFileOptions(false, dir.Path());
+    auto bytes = ReadFileBytes(VORN_TEST_MODULE_B_PATH);
+    auto result = ModuleLoader::LoadFromMemory("TmpFileModule", bytes);
+    ModuleLoader::SetMemoryFileOptions(true);
+    ASSERT_TRUE(result.Ok()) << result.message;
+    EXPECT_TRUE(Logged(log, "test module b entry"));
+    // The file had no name and leaves nothing behind.
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+
+    ModuleLoader::SetMemoryFileOptions(false, dir.Path() / "missing");
+    auto more = ReadFileBytes(VORN_TEST_MODULE_B_PATH);
+    EXPECT_EQ(ModuleLoader::LoadFromMemory("NoTempFolder", more).code, LoadCode::NoMemoryFile);
+    ModuleLoader::SetMemoryFileOptions(true);
+}
