@@ -284,7 +284,9 @@ void AESEncrypt::Encrypt(const std::string& path, const std::string& destPath, s
     try {
         Fd src = OpenRead(path);
         std::array<uint8_t, 10> head{};
-        if (IsHeader(std::span(head).first(ReadFullFd(src.Get(), head, path)))) return;
+        bool marked = IsHeader(std::span(head).first(ReadFullFd(src.Get(), head, path)));
+        OPENSSL_cleanse(head.data(), head.size());
+        if (marked) return;
         if (::lseek(src.Get(), 0, SEEK_SET) != 0) ThrowErrno("seek " + path);
         std::vector<uint8_t> plain = ReadRest(src.Get(), path);
         WipeOnExit wipe{plain};
@@ -319,8 +321,10 @@ std::optional<std::vector<uint8_t>> AESEncrypt::Decrypt(std::span<const uint8_t>
 std::optional<std::vector<uint8_t>> AESEncrypt::Decrypt(Stream& stream, std::string_view EncrptyKey) {
     std::array<uint8_t, 10> head{};
     size_t got = ReadFull(stream, head);
+    bool marked = IsHeader(std::span(head).first(got));
+    OPENSSL_cleanse(head.data(), head.size());
     uint64_t length = stream.Length();
-    if (IsHeader(std::span(head).first(got))) {
+    if (marked) {
         if (length > kMaxLength) return std::nullopt;
         uint64_t position = stream.Position();
         std::vector<uint8_t> rest(length > position ? static_cast<size_t>(length - position) : 0);
