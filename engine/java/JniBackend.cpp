@@ -158,8 +158,14 @@ jclass ClassOf(const State& s, const Class& cls) {
     return h->cls;
 }
 
+// JNI takes NUL-terminated names: a name with a NUL inside would name something else.
+const std::string& CheckedName(const std::string& name) {
+    if (name.find('\0') != std::string::npos) throw std::invalid_argument("Java name contains NUL");
+    return name;
+}
+
 jclass CachedClass(State& s, JNIEnv* env, std::string_view name) {
-    const std::string slashed = SlashedName(name);
+    const std::string slashed = CheckedName(SlashedName(name));
     {
         std::lock_guard lock(s.mutex);
         auto it = s.classesByName.find(slashed);
@@ -185,7 +191,8 @@ jmethodID MethodId(State& s, JNIEnv* env, jclass cls, std::string_view name, con
         auto it = s.methods.find(key);
         if (it != s.methods.end()) return it->second;
     }
-    const std::string& n = std::get<1>(key);
+    const std::string& n = CheckedName(std::get<1>(key));
+    CheckedName(descriptor);
     jmethodID id = isStatic ? env->GetStaticMethodID(cls, n.c_str(), descriptor.c_str())
                             : env->GetMethodID(cls, n.c_str(), descriptor.c_str());
     Check(s, env);
@@ -388,7 +395,7 @@ Object JniBackend::GetStaticObjectField(const Class& cls, std::string_view field
         if (it != s.fields.end()) id = it->second;
     }
     if (!id) {
-        id = env->GetStaticFieldID(c, std::get<1>(key).c_str(), descriptor.c_str());
+        id = env->GetStaticFieldID(c, CheckedName(std::get<1>(key)).c_str(), CheckedName(descriptor).c_str());
         Check(s, env);
         if (!id) throw JavaException("java.lang.NoSuchFieldError", std::string(field));
         std::lock_guard lock(s.mutex);
@@ -418,6 +425,7 @@ Value JniBackend::Call(const Object& target, std::string_view method, const Retu
     State& s = *state_;
     JniObjectRef& h = ObjectRefOf(s, target);
     JNIEnv* env = EnvFor(s.vm);
+    LocalFrame frame(s, env, 2);
     jclass c = RuntimeClass(s, env, h);
     return Invoke(state_, env, h.ref, c, method, result, args);
 }

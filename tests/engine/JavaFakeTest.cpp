@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/java/FakeBackend.h"
-#include "engine/java/Interop.h"
+#include "engine/java/Java.h"
 #include "support/FakeJava.h"
 
 namespace J = Engine::Java;

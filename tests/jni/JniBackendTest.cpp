@@ -141,6 +141,10 @@ TEST_F(JniHost, JavaExceptionsBecomeCppExceptionsAndCallsCarryOn) {
         }
     }
 
+    // A name with a NUL inside never reaches JNI, where it would name another class or method.
+    EXPECT_THROW(J::FindClass(std::string("java.lang.String\0x", 18)), std::invalid_argument);
+    EXPECT_THROW(J::CallVoid(host, std::string("unityLoadComplete\0x", 19), std::int32_t{1}), std::invalid_argument);
+
     J::CallVoid(host, "unitySetCurrentSceneType", std::int32_t{2});
     EXPECT_EQ(RecordedCalls(), std::vector<std::string>{"unitySetCurrentSceneType(2)"});
 }
