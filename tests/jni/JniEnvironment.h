@@ -1,0 +1,7 @@
+#pragma once
+#include <jni.h>
+
+namespace VornJniTest {
+// The one VM of the test process (JNI allows no second).
+JavaVM* Vm();
+}  // namespace VornJniTest
