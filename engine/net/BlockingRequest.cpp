@@ -193,10 +193,8 @@ bool BlockingRequest::Drive(Ready ready) {
         }
         if (abort_.load()) return Fail(RequestError::Aborted, "Request aborted");
         if (s.done) {
-            if (s.result != CURLE_OK) {
-                RequestError kind = s.result == CURLE_OPERATION_TIMEDOUT ? RequestError::Timeout : RequestError::Connection;
-                return Fail(kind, Detail::CurlErrorText(s.result, s.errorBuffer));
-            }
+            // A failure after the head reaches the reader once the bytes before it are read.
+            if (s.result != CURLE_OK && (!s.head.complete || s.Buffered() == 0)) return FailFromCurl();
             if (!s.head.complete && !s.head.statusLine.empty()) s.head.complete = true;
             return true;
         }
@@ -291,6 +289,7 @@ int64_t BlockingRequest::ReadBody(void* out, size_t max) {
     if (Failed()) return -1;
     if (!s.sent || max == 0) return 0;
     if (s.Buffered() == 0) {
+        if (s.done && s.result != CURLE_OK && s.easy) return FailFromCurl() ? 0 : -1;
         if (s.done || !s.easy) return 0;
         if (!Drive([&] { return s.Buffered() > 0; })) return -1;
         if (s.Buffered() == 0) return 0;  // transfer ended
@@ -311,6 +310,12 @@ int64_t BlockingRequest::ReadBody(void* out, size_t max) {
         }
     }
     return static_cast<int64_t>(n);
+}
+
+bool BlockingRequest::FailFromCurl() {
+    Impl& s = *impl_;
+    RequestError kind = s.result == CURLE_OPERATION_TIMEDOUT ? RequestError::Timeout : RequestError::Connection;
+    return Fail(kind, Detail::CurlErrorText(s.result, s.errorBuffer));
 }
 
 void BlockingRequest::Close() { impl_->Detach(); }

@@ -76,6 +76,7 @@ public:
 private:
     struct Impl;
     bool Fail(RequestError error, std::string text);
+    bool FailFromCurl();
     template <typename Ready>
     bool Drive(Ready ready);
 

@@ -382,7 +382,7 @@ bool HttpTestServer::Respond(Connection& c, const RecordedRequest& request, size
         for (const auto& part : relative) safe = safe && part != "..";
         std::ifstream in;
         if (safe) in.open(root / relative, std::ios::binary);
-        if (in) {
+        if (in.is_open() && in) {
             std::ostringstream bytes;
             bytes << in.rdbuf();
             fixed = bytes.str();
