@@ -314,7 +314,9 @@ int64_t BlockingRequest::ReadBody(void* out, size_t max) {
 
 bool BlockingRequest::FailFromCurl() {
     Impl& s = *impl_;
-    RequestError kind = s.result == CURLE_OPERATION_TIMEDOUT ? RequestError::Timeout : RequestError::Connection;
+    RequestError kind = RequestError::Connection;
+    if (s.result == CURLE_OPERATION_TIMEDOUT) kind = RequestError::Timeout;
+    if (s.result == CURLE_UNSUPPORTED_PROTOCOL || s.result == CURLE_URL_MALFORMAT) kind = RequestError::InvalidRequest;
     return Fail(kind, Detail::CurlErrorText(s.result, s.errorBuffer));
 }
 

@@ -14,7 +14,7 @@ namespace Engine::Net {
 
 enum class RequestError {
     None,
-    InvalidRequest,  // refused before anything was sent (header, url, scheme)
+    InvalidRequest,  // refused set-up (header, range, method), bad url, or a scheme other than http(s)
     Connection,      // connect, TLS, certificate, transport or read failure
     Timeout,         // no response head in time, or no byte moved in time
     Protocol,        // the server answered with an HTTP error status (400 or above)
