@@ -68,11 +68,11 @@ bool ParseInt(std::string_view s, int64_t& out) {
 bool ParseRange(std::string_view header, int64_t size, int64_t& first, int64_t& last, bool& satisfiable) {
     header = Trim(header);
     if (header.substr(0, 6) != "bytes=") return false;
-    std::string_view spec = header.substr(6);
-    if (spec.find(',') != std::string_view::npos) return false;
-    size_t dash = spec.find('-');
+    std::string_view value = header.substr(6);
+    if (value.find(',') != std::string_view::npos) return false;
+    size_t dash = value.find('-');
     if (dash == std::string_view::npos) return false;
-    std::string_view a = Trim(spec.substr(0, dash)), b = Trim(spec.substr(dash + 1));
+    std::string_view a = Trim(value.substr(0, dash)), b = Trim(value.substr(dash + 1));
     int64_t x = 0, y = 0;
     if (a.empty()) {
         if (!ParseInt(b, y) || y == 0) return false;
@@ -437,7 +437,7 @@ bool HttpTestServer::Respond(Connection& c, const RecordedRequest& request, size
         return mode != HttpRule::Length::CloseDelimited;
     }
 
-    const size_t piece = rule.trickleBytes > 0 ? rule.trickleBytes : 16384;
+    const size_t step = rule.trickleBytes > 0 ? rule.trickleBytes : 16384;
     int64_t sent = 0;
     bool stalled = false;
     const bool drops = rule.dropAfterBytes >= 0 && rule.dropAfterBytes < total;
@@ -450,7 +450,7 @@ bool HttpTestServer::Respond(Connection& c, const RecordedRequest& request, size
             c.Drop();
             return false;
         }
-        int64_t n = std::min<int64_t>(static_cast<int64_t>(piece), total - sent);
+        int64_t n = std::min<int64_t>(static_cast<int64_t>(step), total - sent);
         if (drops) n = std::min(n, rule.dropAfterBytes - sent);
         if (!stalled && rule.stallAfterBytes > sent) n = std::min(n, rule.stallAfterBytes - sent);
         std::string chunk = content->substr(static_cast<size_t>(first + sent), static_cast<size_t>(n));

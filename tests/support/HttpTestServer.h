@@ -32,8 +32,8 @@ struct HttpRule {
     Length length = Length::Fixed;       // Content-Length, chunked, or no length and close
     int64_t stallAfterBytes = -1;        // stop sending for `stallMs` after this many body bytes
     int stallMs = 0;
-    size_t trickleBytes = 0;             // send the body in pieces of this size...
-    int tricklePauseMs = 0;              // ...with this pause after each piece
+    size_t trickleBytes = 0;             // send the body in writes of this size...
+    int tricklePauseMs = 0;              // ...with this pause after each write
     int64_t corruptOffset = -1;          // flip the bits of the resource byte at this offset
     HttpHeaders extraHeaders;            // added to the response head
 };
