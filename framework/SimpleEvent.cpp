@@ -25,6 +25,7 @@ SimpleEventRegisterBase::SimpleEventRegisterBase() : _delegate(std::make_shared<
 SimpleEventRegisterBase::~SimpleEventRegisterBase() = default;
 
 void SimpleEventRegisterBase::_AddEventHandler(const DelegateCore& handler) {
+    if (!handler) return;  // an empty handler (a null function) adds nothing
     auto next = std::make_shared<HandlerList>();
     if (_delegate->handlers) {
         next->reserve(_delegate->handlers->size() + 1);

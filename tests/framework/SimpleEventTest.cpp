@@ -44,6 +44,10 @@ concept CanFire = requires(E& e) { e.BroadCastEvent(1, true); };
 TEST_F(EventTest, FiringWithoutHandlersDoesNothing) {
     SimpleEvent<> none;
     none.BroadCastEvent();
+    void (*nullFunction)() = nullptr;
+    none.AddEventHandler(nullFunction);  // adds nothing
+    none.Subscribe(SimpleEvent<>::Handler())->Release();
+    none.BroadCastEvent();
     SimpleEvent<int, std::string> two;
     two.BroadCastEvent(1, "x");
     SUCCEED();
