@@ -13,7 +13,7 @@
 // The JSON key is the field's name as written. Where a key cannot be a C++ name, write the table
 // by hand: static constexpr auto JsonFields() { return std::tuple{VornSys::Tools::Field("class", &R::klass)}; }
 //
-// Type mapping (the C# shapes the records stand for):
+// Type mapping:
 //   bool, 8..64-bit integers, float, double    JSON booleans and numbers; an integer member takes a
 //                                              JSON integer, or a real with no fraction, that fits it
 //   enum                                       its integer value
