@@ -43,6 +43,8 @@ std::string ExceptionText(const std::exception_ptr& e) {
     }
 }
 
+std::string TypeName(const std::type_info& type) { return Demangle(type.name()); }
+
 std::string FloatText(double value) { return FloatTextImpl(value); }
 std::string FloatText(float value) { return FloatTextImpl(value); }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 
 #include "engine/core/Export.h"
 #include "engine/core/Object.h"
@@ -17,6 +18,8 @@ VORN_SYS_API std::string ExceptionText(const std::exception& e);
 VORN_SYS_API std::string ExceptionText(const std::exception_ptr& e);
 VORN_SYS_API std::string FloatText(double value);
 VORN_SYS_API std::string FloatText(float value);
+// The readable (demangled) name of a type, "Ns::Type".
+VORN_SYS_API std::string TypeName(const std::type_info& type);
 
 inline void AppendText(std::string& out, std::string_view s) { out.append(s); }
 inline void AppendText(std::string& out, const std::string& s) { out.append(s); }

@@ -1,0 +1,68 @@
+#include "framework/JsonRecord.h"
+
+#include <charconv>
+
+namespace VornSys::Tools {
+
+JsonConvertError::JsonConvertError(const std::string& message, std::string path)
+    : std::runtime_error(path.empty() ? message : message + " Path '" + path + "'."),
+      message_(message),
+      path_(std::move(path)) {}
+
+JsonConverter::~JsonConverter() = default;
+
+namespace JsonDetail {
+namespace {
+
+struct DepthExceeded : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+bool KeyEqualsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    return true;
+}
+
+std::string Describe(const Json& value) {
+    if (value.is_string()) return value.get_ref<const std::string&>();
+    if (value.is_null()) return "{null}";
+    if (value.is_object()) return "{object}";
+    if (value.is_array()) return "{array}";
+    return value.dump();
+}
+
+void Fail(const Json& value, const char* typeName) {
+    throw JsonConvertError("Error converting value " + Describe(value) + " to type '" + typeName + "'.", "");
+}
+
+double FloatToJson(float value) {
+    // The float's own shortest digits read back as a double, so 0.1f is written as 0.1.
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, value);
+    double d = 0;
+    std::from_chars(buf, r.ptr, d);
+    return d;
+}
+
+Json Parse(std::string_view text, int maxDepth) {
+    Json::parser_callback_t cap = [maxDepth](int depth, Json::parse_event_t event, Json&) {
+        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+            depth >= maxDepth)
+            throw DepthExceeded("JSON nesting deeper than " + std::to_string(maxDepth) + " levels");
+        return true;
+    };
+    return Json::parse(text.begin(), text.end(), cap, true, false);
+}
+
+std::string Dump(const Json& value, bool indented) {
+    return indented ? value.dump(2) : value.dump();
+}
+
+}  // namespace JsonDetail
+}  // namespace VornSys::Tools

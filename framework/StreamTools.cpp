@@ -1,0 +1,340 @@
+#include "framework/StreamTools.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/core/Log.h"
+#include "framework/TextForm.h"
+
+namespace VornSys::Tools {
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void ThrowErrno(int err, const std::string& what) {
+    throw std::system_error(err, std::generic_category(), what);
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() { int f = fd_; fd_ = -1; return f; }
+
+private:
+    int fd_;
+};
+
+bool IsFile(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+// Writes everything to a sibling temporary, flushes it to disk and renames it over the target.
+void WriteAtomically(const std::string& path, const void* data, std::size_t size) {
+    fs::path target(path);
+    fs::path folder = target.parent_path();
+    if (!folder.empty()) fs::create_directories(folder);  // throws filesystem_error
+
+    static std::atomic<unsigned> counter{0};
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tmp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) ThrowErrno(errno, "cannot create " + tmp);
+    }
+    if (fd < 0) ThrowErrno(EEXIST, "cannot create a temporary beside " + path);
+    Fd file(fd);
+    try {
+        const auto* p = static_cast<const char*>(data);
+        std::size_t left = size;
+        while (left > 0) {
+            ssize_t n = ::write(file.get(), p, left);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                ThrowErrno(errno, "cannot write " + tmp);
+            }
+            p += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        if (::fsync(file.get()) != 0) ThrowErrno(errno, "cannot flush " + tmp);
+        if (::close(file.release()) != 0) ThrowErrno(errno, "cannot close " + tmp);
+        if (::rename(tmp.c_str(), path.c_str()) != 0) ThrowErrno(errno, "cannot replace " + path);
+    } catch (...) {
+        ::unlink(tmp.c_str());
+        throw;
+    }
+    // Make the rename itself durable; the new content is already complete either way.
+    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+std::vector<std::uint8_t> ReadAll(const std::string& path) {
+    Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) ThrowErrno(errno, "cannot open " + path);
+    std::vector<std::uint8_t> out;
+    struct stat st {};
+    if (::fstat(file.get(), &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+    std::uint8_t buf[65536];
+    for (;;) {
+        ssize_t n = ::read(file.get(), buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ThrowErrno(errno, "cannot read " + path);
+        }
+        if (n == 0) break;
+        out.insert(out.end(), buf, buf + n);
+    }
+    return out;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+// UTF-8 with every invalid sequence replaced by U+FFFD.
+std::string CleanUtf8(const std::uint8_t* p, std::size_t n) {
+    std::string out;
+    out.reserve(n);
+    std::size_t i = 0;
+    while (i < n) {
+        std::uint8_t b = p[i];
+        if (b < 0x80) {
+            out.push_back(static_cast<char>(b));
+            ++i;
+            continue;
+        }
+        std::size_t len = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+        bool ok = len > 0 && i + len <= n;
+        char32_t c = 0;
+        if (ok) {
+            c = b & (0x7F >> len);
+            for (std::size_t k = 1; k < len; ++k) {
+                if ((p[i + k] & 0xC0) != 0x80) {
+                    ok = false;
+                    break;
+                }
+                c = (c << 6) | (p[i + k] & 0x3F);
+            }
+        }
+        // Overlong forms, surrogates and values above U+10FFFF are invalid too.
+        if (ok && ((len == 3 && c < 0x800) || (len == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
+                   (c >= 0xD800 && c <= 0xDFFF)))
+            ok = false;
+        if (ok) {
+            out.append(reinterpret_cast<const char*>(p + i), len);
+            i += len;
+        } else {
+            out.append("\xEF\xBF\xBD");
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::string DecodeUtf16(const std::uint8_t* p, std::size_t n, bool big) {
+    std::string out;
+    auto unit = [&](std::size_t i) -> char32_t {
+        return big ? static_cast<char32_t>(p[i] << 8 | p[i + 1]) : static_cast<char32_t>(p[i + 1] << 8 | p[i]);
+    };
+    std::size_t i = 0;
+    for (; i + 1 < n; i += 2) {
+        char32_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 3 < n) {
+            char32_t v = unit(i + 2);
+            if (v >= 0xDC00 && v <= 0xDFFF) {
+                AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        AppendUtf8(out, u);  // a lone surrogate becomes U+FFFD
+    }
+    if (i < n) AppendUtf8(out, 0xFFFD);
+    return out;
+}
+
+std::string DecodeUtf32(const std::uint8_t* p, std::size_t n, bool big) {
+    std::string out;
+    std::size_t i = 0;
+    for (; i + 3 < n; i += 4) {
+        char32_t c = big ? (char32_t(p[i]) << 24 | char32_t(p[i + 1]) << 16 | char32_t(p[i + 2]) << 8 | p[i + 3])
+                         : (char32_t(p[i + 3]) << 24 | char32_t(p[i + 2]) << 16 | char32_t(p[i + 1]) << 8 | p[i]);
+        AppendUtf8(out, c);
+    }
+    if (i < n) AppendUtf8(out, 0xFFFD);
+    return out;
+}
+
+std::string DecodeText(const std::vector<std::uint8_t>& b) {
+    const std::uint8_t* p = b.data();
+    std::size_t n = b.size();
+    if (n >= 4 && p[0] == 0xFF && p[1] == 0xFE && p[2] == 0 && p[3] == 0) return DecodeUtf32(p + 4, n - 4, false);
+    if (n >= 4 && p[0] == 0 && p[1] == 0 && p[2] == 0xFE && p[3] == 0xFF) return DecodeUtf32(p + 4, n - 4, true);
+    if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) return CleanUtf8(p + 3, n - 3);
+    if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) return DecodeUtf16(p + 2, n - 2, false);
+    if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF) return DecodeUtf16(p + 2, n - 2, true);
+    return CleanUtf8(p, n);
+}
+
+constexpr char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int B64Value(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+}  // namespace
+
+void StreamTools::WriteFile(const std::string& path, std::string_view text) {
+    WriteAtomically(path, text.data(), text.size());
+}
+
+std::string StreamTools::ReadFile(const std::string& path) {
+    if (!IsFile(path)) return std::string();
+    return DecodeText(ReadAll(path));
+}
+
+bool StreamTools::WriteBytesLogged(const std::string& path, std::span<const std::uint8_t> bytes) {
+    try {
+        WriteAtomically(path, bytes.data(), bytes.size());
+        return true;
+    } catch (...) {
+        LogCurrentException();
+        return false;
+    }
+}
+
+bool StreamTools::WriteByteFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+    return WriteBytesLogged(path, bytes);
+}
+
+bool StreamTools::WriteByteFile(const std::string& path, std::string_view text) {
+    return WriteBytesLogged(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+std::optional<std::vector<std::uint8_t>> StreamTools::ReadByteFile(const std::string& path) {
+    if (!IsFile(path)) return std::nullopt;
+    return ReadAll(path);
+}
+
+std::string StreamTools::ToBase64(std::string_view text) {
+    std::string out;
+    out.reserve((text.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    auto byte = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(text[k])); };
+    for (; i + 2 < text.size(); i += 3) {
+        std::uint32_t v = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
+        out.push_back(kB64[v >> 18]);
+        out.push_back(kB64[(v >> 12) & 63]);
+        out.push_back(kB64[(v >> 6) & 63]);
+        out.push_back(kB64[v & 63]);
+    }
+    std::size_t rest = text.size() - i;
+    if (rest == 1) {
+        std::uint32_t v = byte(i) << 16;
+        out.push_back(kB64[v >> 18]);
+        out.push_back(kB64[(v >> 12) & 63]);
+        out.append("==");
+    } else if (rest == 2) {
+        std::uint32_t v = byte(i) << 16 | byte(i + 1) << 8;
+        out.push_back(kB64[v >> 18]);
+        out.push_back(kB64[(v >> 12) & 63]);
+        out.push_back(kB64[(v >> 6) & 63]);
+        out.push_back('=');
+    }
+    return out;
+}
+
+std::optional<std::string> StreamTools::FromBase64(std::string_view base64) {
+    std::string chars;
+    chars.reserve(base64.size());
+    for (char c : base64)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') chars.push_back(c);
+    if (chars.size() % 4 != 0) return std::nullopt;
+    std::size_t pad = 0;
+    if (!chars.empty() && chars.back() == '=') ++pad;
+    if (chars.size() >= 2 && chars[chars.size() - 2] == '=') ++pad;
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(chars.size() / 4 * 3);
+    for (std::size_t i = 0; i < chars.size(); i += 4) {
+        bool last = i + 4 == chars.size();
+        std::uint32_t v = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            char c = chars[i + k];
+            int d;
+            if (c == '=') {
+                if (!last || k < 4 - pad) return std::nullopt;
+                d = 0;
+            } else {
+                d = B64Value(c);
+                if (d < 0) return std::nullopt;
+            }
+            v = v << 6 | static_cast<std::uint32_t>(d);
+        }
+        bytes.push_back(static_cast<std::uint8_t>(v >> 16));
+        if (!last || pad < 2) bytes.push_back(static_cast<std::uint8_t>(v >> 8));
+        if (!last || pad < 1) bytes.push_back(static_cast<std::uint8_t>(v));
+    }
+    return CleanUtf8(bytes.data(), bytes.size());
+}
+
+bool StreamTools::IsBlank(std::string_view text) {
+    for (char c : text)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+    return true;
+}
+
+void StreamTools::LogCurrentException(std::string_view prefix) {
+    std::string line(prefix);
+    line += Base::ExceptionText(std::current_exception());
+    Engine::Log::Error(line);
+}
+
+void StreamTools::LogDeserializeError(std::string_view text) {
+    LogDeserializeError(text, Base::ExceptionText(std::current_exception()));
+}
+
+void StreamTools::LogDeserializeError(std::string_view text, std::string_view error) {
+    std::string line = "DeserializeObject Error! ";
+    line += text;
+    line += ", ";
+    line += error;
+    Engine::Log::Error(line);
+}
+
+}  // namespace VornSys::Tools
