@@ -37,6 +37,8 @@ void LoadLocked(State& s) {
     s.loaded = true;
     s.values = nlohmann::json::object();
     std::string path = PathLocked(s);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return;
     std::ifstream in(path, std::ios::binary);
     if (!in) return;
     std::stringstream buf;

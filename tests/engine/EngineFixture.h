@@ -10,7 +10,7 @@
 
 namespace VornTest {
 
-// A clean engine per test, with a manual clock that advances 1/60 s per frame.
+// A clean engine per test, with a manual clock that advances 1/64 s (exact in binary) per frame.
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -20,7 +20,7 @@ protected:
     void TearDown() override { Engine::Runtime::Reset(); }
     void Frame(int n = 1) {
         for (int i = 0; i < n; ++i) {
-            now += 1.0 / 60.0;
+            now += 1.0 / 64.0;
             Engine::Runtime::Tick();
         }
     }

@@ -49,12 +49,13 @@ TEST_F(Objects, FrameRunsPhasesInOrder) {
              {FramePhase::HostMessages, "hook.HostMessages"}, {FramePhase::Render, "hook.Render"},
              {FramePhase::EndOfFrame, "hook.EndOfFrame"}, {FramePhase::Destroy, "hook.Destroy"}})
         hooks.push_back(Runtime::AddFrameHook(phase, [name, &calls] { calls.push_back(name); }));
-    [&]() -> Task<> {
+    auto body1 = [&]() -> Task<> {
         co_await NextFrame();
         calls.push_back("task.NextFrame");
         co_await EndOfFrame();
         calls.push_back("task.EndOfFrame");
-    }().Forget();
+    };
+    body1().Forget();
     int frameBefore = Time::FrameCount();
     Frame();
     for (auto id : hooks) Runtime::RemoveFrameHook(id);
