@@ -1,0 +1,159 @@
+#include "engine/core/GameObject.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Log.h"
+#include "engine/core/NullReference.h"
+#include "engine/core/World.h"
+
+namespace Engine {
+
+GameObject::GameObject(std::string name) : name_(std::move(name)) {}
+
+GameObject::~GameObject() {
+    // Components go first, in reverse order of addition; the Transform is the last.
+    components_.clear();
+    while (!owned_.empty()) owned_.pop_back();
+}
+
+GameObject* GameObject::Create(std::string name, Transform* parent) {
+    auto& w = World::Get();
+    Scene& scene = parent && parent->gameObject()->scene() ? *parent->gameObject()->scene() : w.Active();
+    GameObject* g = w.CreateObject(std::move(name), scene);
+    if (parent) g->transform()->SetParent(parent, false);
+    return g;
+}
+
+GameObject* GameObject::Find(std::string_view name) {
+    GameObject* found = nullptr;
+    SceneManager::ForEachGameObject([&](GameObject* g) {
+        if (g->name_ == name && g->activeInHierarchy()) found = g;
+        return found != nullptr;
+    });
+    return found;
+}
+
+GameObject* GameObject::FindWithTag(std::string_view tag) {
+    GameObject* found = nullptr;
+    SceneManager::ForEachGameObject([&](GameObject* g) {
+        if (g->tag_ == tag && g->activeInHierarchy()) found = g;
+        return found != nullptr;
+    });
+    return found;
+}
+
+bool GameObject::activeInHierarchy() const {
+    for (const Transform* t = transform_; t; t = t->parent())
+        if (!t->gameObject()->activeSelf_) return false;
+    return true;
+}
+
+void GameObject::SetActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    World::RefreshHierarchy(this);
+}
+
+void GameObject::Attach(std::unique_ptr<Component> component) {
+    Component* c = component.get();
+    World::AttachSilently(this, std::move(component));
+    World::Awaken(c);
+    if (auto* b = dynamic_cast<Behaviour*>(c)) World::RefreshBehaviour(b);
+}
+
+Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
+    if (!component) throw NullReference("AddComponent: null component");
+    if (component->gameObject_) throw std::logic_error("AddComponent: component already belongs to an object");
+    if (dynamic_cast<Transform*>(component.get())) throw std::logic_error("AddComponent: a second Transform");
+    Component* raw = component.get();
+    Attach(std::move(component));
+    return raw;
+}
+
+Component* GameObject::AddComponent(std::string_view typeName) {
+    auto c = ComponentRegistry::Create(typeName);
+    if (!c) {
+        Log::Error("AddComponent: no component type named '" + std::string(typeName) + "'");
+        return nullptr;
+    }
+    return AddComponent(std::move(c));
+}
+
+bool GameObject::VisitHierarchyImpl(bool includeInactive,
+                                    const std::function<bool(const GameObject*)>& visit) const {
+    if (!includeInactive && !activeInHierarchy()) return false;
+    if (visit(this)) return true;
+    for (int i = 0; i < transform_->childCount(); ++i)
+        if (transform_->GetChild(i)->gameObject()->VisitHierarchyImpl(includeInactive, visit)) return true;
+    return false;
+}
+
+void Destroy(GameObject* object) {
+    if (object) World::Get().QueueDestroy(object);
+}
+
+void Destroy(Component* component) {
+    if (!component) return;
+    if (dynamic_cast<Transform*>(component)) {
+        Log::Error("Destroy: a Transform cannot be destroyed; destroy its object instead");
+        return;
+    }
+    World::Get().QueueDestroy(component);
+}
+
+GameObject* Instantiate(const GameObject* original, Transform* parent) { return World::Instantiate(original, parent); }
+
+GameObject* World::Instantiate(const GameObject* original, Transform* parent) {
+    if (!original) throw NullReference("Instantiate: the original is null");
+    auto& w = Get();
+    Scene& scene = parent && parent->gameObject()->scene() ? *parent->gameObject()->scene() : w.Active();
+    std::vector<std::pair<const GameObject*, GameObject*>> pairs;
+    std::function<GameObject*(const GameObject*, Transform*)> copy = [&](const GameObject* src,
+                                                                         Transform* dstParent) {
+        GameObject* g = w.CreateObject(src->name(), scene);
+        g->tag_ = src->tag_;
+        g->activeSelf_ = src->activeSelf_;
+        Transform* t = g->transform();
+        const Transform* st = src->transform();
+        t->localPosition_ = st->localPosition_;
+        t->localRotation_ = st->localRotation_;
+        t->localScale_ = st->localScale_;
+        if (dstParent) {
+            t->parent_ = dstParent;
+            dstParent->children_.push_back(t);
+        }
+        pairs.emplace_back(src, g);
+        for (int i = 0; i < st->childCount(); ++i) copy(st->GetChild(i)->gameObject(), t);
+        return g;
+    };
+    GameObject* root = copy(original, parent);
+    root->name_ += "(Clone)";
+
+    std::vector<Component*> added;
+    for (auto& [src, dst] : pairs) {
+        for (Component* c : src->GetAllComponents()) {
+            if (dynamic_cast<const Transform*>(c)) continue;
+            auto clone = c->Clone();
+            if (!clone) {
+                Log::Warning("Instantiate: component '" + TypeName(typeid(*c)) + "' on '" + src->name() +
+                             "' is not registered; left out of the copy");
+                continue;
+            }
+            added.push_back(clone.get());
+            World::AttachSilently(dst, std::move(clone));
+        }
+    }
+    for (Component* c : added) World::Awaken(c);
+    World::RefreshHierarchy(root);
+    return root;
+}
+
+void DontDestroyOnLoad(GameObject* object) {
+    if (!object) return;
+    auto& w = World::Get();
+    w.MoveToScene(object->transform()->root()->gameObject(), w.Persistent());
+}
+
+}  // namespace Engine
