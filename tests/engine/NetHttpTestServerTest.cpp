@@ -4,7 +4,7 @@
 #include <fstream>
 #include <thread>
 
-#include "NetTestHelpers.h"
+#include "support/NetTestHelpers.h"
 #include "engine/net/BlockingRequest.h"
 #include "support/HttpTestServer.h"
 #include "support/TempDir.h"

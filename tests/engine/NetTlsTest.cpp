@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "NetTestHelpers.h"
+#include "support/NetTestHelpers.h"
 #include "engine/net/BlockingRequest.h"
 #include "engine/net/WebRequest.h"
 #include "support/HttpTestServer.h"

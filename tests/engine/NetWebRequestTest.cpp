@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "NetTestHelpers.h"
+#include "support/NetTestHelpers.h"
 #include "engine/net/WebRequest.h"
 #include "support/HttpTestServer.h"
 #include "support/TempDir.h"
