@@ -122,7 +122,9 @@ void World::AttachSilently(GameObject* g, std::unique_ptr<Component> c) {
 
 void World::Awaken(Component* c) {
     auto* b = dynamic_cast<Behaviour*>(c);
-    if (!b || b->awoken_) return;
+    if (!b || b->awoken_ || b->removing_) return;
+    // A behaviour on an inactive object wakes when the object first becomes active.
+    if (!b->gameObject() || !b->gameObject()->activeInHierarchy()) return;
     b->awoken_ = true;
     Invoke(b, "Awake", [&] { b->Awake(); });
 }
@@ -144,6 +146,7 @@ void World::RefreshHierarchy(GameObject* root) {
         std::vector<Component*> comps = g->components_;
         for (Component* c : comps)
             if (auto* b = dynamic_cast<Behaviour*>(c)) {
+                if (active && !b->awoken_) Awaken(b);
                 RefreshBehaviour(b);
                 if (!active) b->StopAllRoutines();
             }

@@ -87,6 +87,24 @@ TEST_F(Objects, EnableAndActiveDriveCallbacks) {
                                                "r.OnGUI"}));
 }
 
+TEST_F(Objects, AwakeWaitsForAnInactiveObjectToBecomeActive) {
+    auto& calls = Recorder::Calls();
+    auto* parent = GameObject::Create("p");
+    parent->SetActive(false);
+    auto* g = GameObject::Create("g", parent->transform());
+    g->AddComponent<Recorder>();
+    EXPECT_TRUE(calls.empty());
+    parent->SetActive(true);
+    EXPECT_EQ(calls, (std::vector<std::string>{"r.Awake", "r.OnEnable"}));
+    calls.clear();
+    parent->SetActive(false);
+    auto* sleeper = GameObject::Create("s", parent->transform())->AddComponent<Recorder>();
+    sleeper->label = "s";
+    Destroy(parent);
+    Frame();
+    EXPECT_EQ(calls, (std::vector<std::string>{"r.OnDisable", "r.OnDestroy"}));  // no OnDestroy without Awake
+}
+
 TEST_F(Objects, DestroyIsDeferredAndHandlesGoNull) {
     auto& calls = Recorder::Calls();
     auto* g = GameObject::Create("g");
