@@ -430,13 +430,19 @@ void Runtime::Tick() {
 
 bool Runtime::InFrame() { return World::Get().inFrame; }
 
-std::uint64_t Runtime::AddFrameHook(FramePhase phase, Hook fn) {
+std::uint64_t Runtime::AddFrameHook(FramePhase phase, Hook fn, bool engineFirst) {
     auto& w = World::Get();
     auto e = std::make_shared<World::HookEntry>();
     e->id = w.nextHookId++;
     e->phase = phase;
     e->fn = std::move(fn);
-    w.hooks.push_back(e);
+    e->engineFirst = engineFirst;
+    if (engineFirst) {
+        auto it = std::find_if(w.hooks.begin(), w.hooks.end(), [](auto& h) { return !h->engineFirst; });
+        w.hooks.insert(it, e);
+    } else {
+        w.hooks.push_back(e);
+    }
     return e->id;
 }
 

@@ -60,8 +60,8 @@ TEST_F(Objects, FrameRunsPhasesInOrder) {
     Frame();
     for (auto id : hooks) Runtime::RemoveFrameHook(id);
     EXPECT_EQ(calls, (std::vector<std::string>{"hook.HostMessages", "r.Start", "r.Update", "task.NextFrame",
-                                               "r.LateUpdate", "hook.Render", "r.OnGUI", "hook.EndOfFrame",
-                                               "task.EndOfFrame", "hook.Destroy"}));
+                                               "r.LateUpdate", "hook.Render", "r.OnGUI", "task.EndOfFrame",
+                                               "hook.EndOfFrame", "hook.Destroy"}));
     EXPECT_EQ(Time::FrameCount(), frameBefore + 1);
     calls.clear();
     Frame();
