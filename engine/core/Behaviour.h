@@ -10,9 +10,11 @@ class Routine;
 
 // A component with per-frame callbacks and an enabled flag.
 //
-// Callbacks: Awake when added (at once), OnEnable/OnDisable whenever "enabled and active in the
+// Callbacks: Awake when added (at once; on an object that is inactive in the hierarchy, when it
+// first becomes active), OnEnable/OnDisable whenever "enabled and active in the
 // hierarchy" changes, Start once before the first Update it gets, Update, LateUpdate, OnGUI each
-// frame while enabled and active, OnApplicationFocus on focus changes, OnDestroy when removed.
+// frame while enabled and active, OnApplicationFocus on focus changes, OnDestroy when removed
+// (only if Awake ran).
 // An exception that a callback lets through is logged and the frame goes on.
 //
 // Routines (engine/tasks/Routine.h): StartRoutine runs the routine's first step at once and then

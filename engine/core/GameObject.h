@@ -41,8 +41,8 @@ public:
     Transform* transform() const { return transform_; }
     Scene* scene() const { return scene_; }
 
-    // Adds a component; its Awake runs at once, then OnEnable if it is a behaviour that is enabled
-    // on an object active in the hierarchy.
+    // Adds a component; a behaviour's Awake runs at once (deferred until the object is first active
+    // in the hierarchy), then OnEnable if it is enabled and the object active in the hierarchy.
     template <typename T>
     T* AddComponent() {
         static_assert(std::is_base_of_v<Component, T>, "T must be a component");

@@ -14,7 +14,7 @@ namespace Engine {
 // (a destroyed object still reads as present until the end of its frame; see IsDestroying).
 // Suitable as static singleton storage: it never dangles.
 template <typename T>
-class Handle {
+class VORN_ENGINE_API Handle {
 public:
     Handle() = default;
     Handle(std::nullptr_t) {}

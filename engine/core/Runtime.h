@@ -29,8 +29,10 @@ public:
     static void Tick();
     static bool InFrame();
 
-    // Hooks stay registered across Reset; remove them by id.
-    static std::uint64_t AddFrameHook(FramePhase phase, Hook fn);
+    // Hooks stay registered across Reset; remove them by id. A hook added with engineFirst runs
+    // before the ordinary hooks of its phase (for an engine part's own phase work, such as the
+    // task and routine queue).
+    static std::uint64_t AddFrameHook(FramePhase phase, Hook fn, bool engineFirst = false);
     static void RemoveFrameHook(std::uint64_t id);
     // Runs once, after the first scene load completes (at once when that has already happened).
     static void AddAfterFirstSceneLoad(Hook fn);

@@ -122,7 +122,9 @@ void World::AttachSilently(GameObject* g, std::unique_ptr<Component> c) {
 
 void World::Awaken(Component* c) {
     auto* b = dynamic_cast<Behaviour*>(c);
-    if (!b || b->awoken_) return;
+    if (!b || b->awoken_ || b->removing_) return;
+    // A behaviour on an inactive object wakes when the object first becomes active.
+    if (!b->gameObject() || !b->gameObject()->activeInHierarchy()) return;
     b->awoken_ = true;
     Invoke(b, "Awake", [&] { b->Awake(); });
 }
@@ -144,6 +146,7 @@ void World::RefreshHierarchy(GameObject* root) {
         std::vector<Component*> comps = g->components_;
         for (Component* c : comps)
             if (auto* b = dynamic_cast<Behaviour*>(c)) {
+                if (active && !b->awoken_) Awaken(b);
                 RefreshBehaviour(b);
                 if (!active) b->StopAllRoutines();
             }
@@ -427,13 +430,19 @@ void Runtime::Tick() {
 
 bool Runtime::InFrame() { return World::Get().inFrame; }
 
-std::uint64_t Runtime::AddFrameHook(FramePhase phase, Hook fn) {
+std::uint64_t Runtime::AddFrameHook(FramePhase phase, Hook fn, bool engineFirst) {
     auto& w = World::Get();
     auto e = std::make_shared<World::HookEntry>();
     e->id = w.nextHookId++;
     e->phase = phase;
     e->fn = std::move(fn);
-    w.hooks.push_back(e);
+    e->engineFirst = engineFirst;
+    if (engineFirst) {
+        auto it = std::find_if(w.hooks.begin(), w.hooks.end(), [](auto& h) { return !h->engineFirst; });
+        w.hooks.insert(it, e);
+    } else {
+        w.hooks.push_back(e);
+    }
     return e->id;
 }
 

@@ -72,6 +72,7 @@ public:
         FramePhase phase;
         Runtime::Hook fn;
         bool removed = false;
+        bool engineFirst = false;
     };
 
     std::vector<std::unique_ptr<Scene>> scenes;

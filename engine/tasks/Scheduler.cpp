@@ -43,8 +43,8 @@ void RunPhase(bool endOfFrame);
 void EnsureHooked() {
     static std::once_flag once;
     std::call_once(once, [] {
-        Runtime::AddFrameHook(FramePhase::Routines, [] { RunPhase(false); });
-        Runtime::AddFrameHook(FramePhase::EndOfFrame, [] { RunPhase(true); });
+        Runtime::AddFrameHook(FramePhase::Routines, [] { RunPhase(false); }, true);
+        Runtime::AddFrameHook(FramePhase::EndOfFrame, [] { RunPhase(true); }, true);
         Runtime::AddResetHook([] {
             auto& s = S();
             auto all = std::move(s.waiters);

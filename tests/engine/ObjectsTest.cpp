@@ -60,8 +60,8 @@ TEST_F(Objects, FrameRunsPhasesInOrder) {
     Frame();
     for (auto id : hooks) Runtime::RemoveFrameHook(id);
     EXPECT_EQ(calls, (std::vector<std::string>{"hook.HostMessages", "r.Start", "r.Update", "task.NextFrame",
-                                               "r.LateUpdate", "hook.Render", "r.OnGUI", "hook.EndOfFrame",
-                                               "task.EndOfFrame", "hook.Destroy"}));
+                                               "r.LateUpdate", "hook.Render", "r.OnGUI", "task.EndOfFrame",
+                                               "hook.EndOfFrame", "hook.Destroy"}));
     EXPECT_EQ(Time::FrameCount(), frameBefore + 1);
     calls.clear();
     Frame();
@@ -85,6 +85,24 @@ TEST_F(Objects, EnableAndActiveDriveCallbacks) {
     Frame();
     EXPECT_EQ(calls, (std::vector<std::string>{"r.OnDisable", "r.OnEnable", "r.Start", "r.Update", "r.LateUpdate",
                                                "r.OnGUI"}));
+}
+
+TEST_F(Objects, AwakeWaitsForAnInactiveObjectToBecomeActive) {
+    auto& calls = Recorder::Calls();
+    auto* parent = GameObject::Create("p");
+    parent->SetActive(false);
+    auto* g = GameObject::Create("g", parent->transform());
+    g->AddComponent<Recorder>();
+    EXPECT_TRUE(calls.empty());
+    parent->SetActive(true);
+    EXPECT_EQ(calls, (std::vector<std::string>{"r.Awake", "r.OnEnable"}));
+    calls.clear();
+    parent->SetActive(false);
+    auto* sleeper = GameObject::Create("s", parent->transform())->AddComponent<Recorder>();
+    sleeper->label = "s";
+    Destroy(parent);
+    Frame();
+    EXPECT_EQ(calls, (std::vector<std::string>{"r.OnDisable", "r.OnDestroy"}));  // no OnDestroy without Awake
 }
 
 TEST_F(Objects, DestroyIsDeferredAndHandlesGoNull) {

@@ -229,3 +229,23 @@ TEST_F(TaskLoop, WaitForConditionAskedOncePerFrame) {
     EXPECT_TRUE(done);
     EXPECT_EQ(c.asked, 3);
 }
+
+TEST(WorkerPool, RunsJobsAndShutdownCancelsAndJoins) {
+    WorkerPool pool(2);
+    EXPECT_EQ(pool.ThreadCount(), 2u);
+    std::atomic<int> done{0};
+    std::atomic<bool> started{false};
+    std::atomic<bool> sawCancel{false};
+    for (int i = 0; i < 20; ++i) pool.Submit([&] { ++done; });
+    while (done.load() < 20) std::this_thread::yield();
+    pool.Submit([&] {
+        started = true;
+        while (!pool.CancellationRequested()) std::this_thread::yield();
+        sawCancel = true;
+    });
+    while (!started.load()) std::this_thread::yield();
+    pool.Shutdown();  // returns only after the long job noticed the flag and ended
+    EXPECT_TRUE(sawCancel.load());
+    EXPECT_THROW(pool.Submit([] {}), std::runtime_error);
+    EXPECT_FALSE(pool.IsWorkerThread());
+}
