@@ -29,7 +29,7 @@ struct ManifestBundle {
     bool operator==(const ManifestBundle&) const = default;
 };
 
-struct PackageManifest {
+struct VORN_ENGINE_API PackageManifest {
     std::string formatVersion = "1.4.0";
     bool addressable = true;
     uint32_t nameStyle = 0;  // bundle names are stored as written
