@@ -54,11 +54,11 @@ fs::path PackageTree::BuiltinFolder(const fs::path& builtinRoot, std::string_vie
     return builtinRoot / kBuildinFolder / std::string(package);
 }
 
-void WriteFileAtomic(const fs::path& path, std::span<const uint8_t> bytes) {
+void WriteFileAtomic(const fs::path& path, std::span<const uint8_t> bytes, unsigned mode) {
     static std::atomic<unsigned> counter{0};
     fs::path tmp = path;
     tmp += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) throw std::runtime_error("cannot create " + tmp.string() + ": " + std::strerror(errno));
     auto fail = [&](const char* what) {
         int err = errno;
@@ -88,8 +88,8 @@ void WriteFileAtomic(const fs::path& path, std::span<const uint8_t> bytes) {
     }
 }
 
-void WriteFileAtomic(const fs::path& path, std::string_view text) {
-    WriteFileAtomic(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+void WriteFileAtomic(const fs::path& path, std::string_view text, unsigned mode) {
+    WriteFileAtomic(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), mode);
 }
 
 bool ReadFileBytes(const fs::path& path, std::vector<uint8_t>& out, uint64_t maxSize) {

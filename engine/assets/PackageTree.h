@@ -56,8 +56,10 @@ public:
 
 // Writes `bytes` to a sibling temporary file, flushes it and renames it over `path`; the target
 // is never seen half-written. Throws std::runtime_error on failure (the temporary is removed).
-VORN_ENGINE_API void WriteFileAtomic(const std::filesystem::path& path, std::span<const uint8_t> bytes);
-VORN_ENGINE_API void WriteFileAtomic(const std::filesystem::path& path, std::string_view text);
+// `mode` is the new file's permission bits (before the umask).
+VORN_ENGINE_API void WriteFileAtomic(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                                     unsigned mode = 0644);
+VORN_ENGINE_API void WriteFileAtomic(const std::filesystem::path& path, std::string_view text, unsigned mode = 0644);
 
 // Reads a whole regular file of at most `maxSize` bytes; false when missing, larger or unreadable.
 VORN_ENGINE_API bool ReadFileBytes(const std::filesystem::path& path, std::vector<uint8_t>& out,
