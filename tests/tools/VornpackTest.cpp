@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <openssl/evp.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -65,23 +65,13 @@ std::vector<uint8_t> ReadAll(const fs::path& p) {
     return b;
 }
 
+// Base64 of the UTF-8 bytes of the module password: the key text modules are packed with.
 std::string KeyText() {
-    // Base64 of the UTF-8 bytes of the module password.
     std::string pw = EncryptionSettings::ModulePassword();
-    static const char* t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    size_t i = 0;
-    for (; i + 2 < pw.size(); i += 3) {
-        uint32_t v = (uint8_t(pw[i]) << 16) | (uint8_t(pw[i + 1]) << 8) | uint8_t(pw[i + 2]);
-        for (int s = 18; s >= 0; s -= 6) out.push_back(t[(v >> s) & 63]);
-    }
-    if (i + 1 == pw.size()) {
-        uint32_t v = uint8_t(pw[i]) << 16;
-        out += {t[(v >> 18) & 63], t[(v >> 12) & 63], '=', '='};
-    } else if (i + 2 == pw.size()) {
-        uint32_t v = (uint8_t(pw[i]) << 16) | (uint8_t(pw[i + 1]) << 8);
-        out += {t[(v >> 18) & 63], t[(v >> 12) & 63], t[(v >> 6) & 63], '='};
-    }
+    std::string out(4 * ((pw.size() + 2) / 3) + 1, '\0');
+    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                            reinterpret_cast<const unsigned char*>(pw.data()), static_cast<int>(pw.size()));
+    out.resize(static_cast<size_t>(n));
     return out;
 }
 
