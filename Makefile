@@ -37,6 +37,9 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	bash bench/run.sh build-bench
 
+fuzz-smoke: deps
+	bash scripts/fuzz-smoke.sh
+
 demo: build
 	$(BUILD)/apps/vornstage/vornstage demo
 

@@ -123,7 +123,8 @@ void EventManager::PostMessage(std::int32_t eventId, std::shared_ptr<IEventMessa
 
 void EventManager::PostMessage(std::shared_ptr<IEventMessage> message) {
     if (!message) throw std::invalid_argument("PostMessage needs a message");
-    std::int32_t id = TypeId(typeid(*message));
+    const IEventMessage& m = *message;
+    std::int32_t id = TypeId(typeid(m));
     PostMessage(id, std::move(message));
 }
 
