@@ -9,14 +9,14 @@ constexpr const char* kTestCdn = "https://cdn-test.example.net/JUVOUpdateData/";
 constexpr const char* kDevCdn = "https://cdn-dev.example.net/JUVOUpdateData/";
 constexpr const char* kProductionCdn = "https://cdn.example.net/JUVOUpdateData/";
 
-nlohmann::ordered_map<std::string, std::string> DefaultSingers() {
-    nlohmann::ordered_map<std::string, std::string> table;
+std::vector<std::pair<std::string, std::string>> DefaultSingers() {
+    std::vector<std::pair<std::string, std::string>> table;
     const std::pair<const char*, const char*> entries[] = {
         {"lumi", "0"},  {"lumina", "0"}, {"sora", "1"}, {"sorane", "1"}, {"mira", "2"}, {"mirabel", "2"},
         {"teo", "3"},   {"yuna", "4"},   {"yunami", "4"}, {"kael", "5"}, {"kaelen", "5"}, {"iris", "6"},
         {"oren", "7"},  {"sefa", "8"},   {"talo", "9"},  {"vesi", "10"}, {"zeno", "11"},
     };
-    for (const auto& [alias, id] : entries) table.emplace(alias, id);
+    for (const auto& [alias, id] : entries) table.emplace_back(alias, id);
     return table;
 }
 
@@ -32,7 +32,7 @@ std::string GlobalGameConfig::ServerPath;
 std::string GlobalGameConfig::CrashReportAppID = "5c0e3a9f21";
 std::string GlobalGameConfig::RequestServerPath = "https://api-dev.example.com/";
 std::string GlobalGameConfig::GetServerUpdate = "api/cv/version/unity/version";
-nlohmann::ordered_map<std::string, std::string> GlobalGameConfig::SingerNameToID = DefaultSingers();
+std::vector<std::pair<std::string, std::string>> GlobalGameConfig::SingerNameToID = DefaultSingers();
 std::optional<std::vector<SceneVersion>> GlobalGameConfig::SceneVersions;
 std::optional<std::string> GlobalGameConfig::CharacterConfig;
 std::int32_t GlobalGameConfig::CharacterGender = 0;
@@ -45,8 +45,9 @@ std::string GlobalGameConfig::FallbackResourceServerPath() {
 
 std::string GlobalGameConfig::GetRoleID(const std::optional<std::string>& roleid) {
     if (!roleid || roleid->empty()) return {};
-    auto it = SingerNameToID.find(AsciiLower(*roleid));
-    if (it != SingerNameToID.end()) return it->second;
+    const std::string key = AsciiLower(*roleid);
+    for (const auto& [alias, id] : SingerNameToID)
+        if (alias == key) return id;
     return *roleid;
 }
 

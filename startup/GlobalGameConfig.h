@@ -2,9 +2,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
-
-#include <nlohmann/ordered_map.hpp>
 
 #include "engine/core/Export.h"
 #include "startup/SceneVersion.h"
@@ -23,8 +22,8 @@ public:
     static std::string RequestServerPath;
     // Path of the version query, appended to RequestServerPath without a separator.
     static std::string GetServerUpdate;
-    // Singer alias (lower case) to singer id, in id order.
-    static nlohmann::ordered_map<std::string, std::string> SingerNameToID;
+    // Singer alias (lower case) to singer id, one entry per alias, in id order.
+    static std::vector<std::pair<std::string, std::string>> SingerNameToID;
     // The version server's scene versions; null until a version query succeeds.
     static std::optional<std::vector<SceneVersion>> SceneVersions;
     static std::optional<std::string> CharacterConfig;

@@ -1,5 +1,6 @@
 #include "startup/WebTools.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -67,7 +68,7 @@ Engine::Task<std::string> WebTools::GetRequest(std::string baseUrl, std::string 
         const RequestHeaderTable& headers = HeaderTable();
         for (const auto& [name, value] : headers)
             if (name != "User-Agent") request->SetHeader(name, value);
-        auto userAgent = headers.find("User-Agent");
+        auto userAgent = std::find_if(headers.begin(), headers.end(), [](const auto& h) { return h.first == "User-Agent"; });
         if (userAgent == headers.end()) throw std::out_of_range("The given key 'User-Agent' was not present in WebTools::RequestHeader");
         request->SetUserAgent(userAgent->second);
         co_return co_await Engine::RunOnWorker([request] { return SendAndRead(*request); });

@@ -5,15 +5,16 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/ordered_map.hpp>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Export.h"
 #include "engine/tasks/Task.h"
 
 namespace Corvalo::Network {
 
-// Header name to value, enumerated in insertion order.
-using RequestHeaderTable = nlohmann::ordered_map<std::string, std::string>;
+// Header name to value, one entry per name, enumerated in insertion order.
+using RequestHeaderTable = std::vector<std::pair<std::string, std::string>>;
 
 // HTTP helpers of the start-up and the loaded logic. Start them on the main thread.
 class VORN_SYS_API WebTools {
