@@ -59,9 +59,9 @@ std::int64_t WebToolsTimeouts::ReadWriteMs() { return g_readWriteMs.load(); }
 
 Engine::Task<std::string> WebTools::GetRequest(std::string baseUrl, std::string methodName) {
     std::exception_ptr failure;
+    std::shared_ptr<Engine::Net::BlockingRequest> request;
     try {
-        std::shared_ptr<Engine::Net::BlockingRequest> request =
-            VornSys::Download::VornDownloadManager::CreateWebRequest(baseUrl + methodName);
+        request = VornSys::Download::VornDownloadManager::CreateWebRequest(baseUrl + methodName);
         request->SetMethod("GET");
         request->SetResponseTimeoutMs(WebToolsTimeouts::ResponseMs());
         request->SetReadWriteTimeoutMs(WebToolsTimeouts::ReadWriteMs());
@@ -71,10 +71,20 @@ Engine::Task<std::string> WebTools::GetRequest(std::string baseUrl, std::string 
         auto userAgent = std::find_if(headers.begin(), headers.end(), [](const auto& h) { return h.first == "User-Agent"; });
         if (userAgent == headers.end()) throw std::out_of_range("The given key 'User-Agent' was not present in WebTools::RequestHeader");
         request->SetUserAgent(userAgent->second);
-        co_return co_await Engine::RunOnWorker([request] { return SendAndRead(*request); });
     } catch (...) {
         failure = std::current_exception();
     }
+    std::string body;
+    if (!failure) {
+        // A named awaiter: no temporaries live across the suspension.
+        auto worker = Engine::RunOnWorker([request] { return SendAndRead(*request); });
+        try {
+            body = co_await worker;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (!failure) co_return body;
     std::string fullText = Detail::FailureText(failure);
     VornSys::Base::LogManager::LogError(fullText);
     co_return Detail::ShortErrorText(std::move(fullText));
@@ -100,7 +110,8 @@ Engine::Task<void> WebTools::PostRequest(std::string baseUrl, std::string bodyJs
 
     request->Send();
     Engine::Net::WebRequest* pending = request.get();
-    co_await Engine::WaitUntil([pending] { return pending->IsDone(); });
+    auto completion = Engine::WaitUntil([pending] { return pending->IsDone(); });
+    co_await completion;
     if (request->Result() == Engine::Net::WebResult::Success) {
         if (callback) callback(request->Text().value_or(std::string()));
     } else {
