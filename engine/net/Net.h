@@ -4,4 +4,5 @@
 #include "engine/net/BlockingRequest.h"
 #include "engine/net/CertificateHandler.h"
 #include "engine/net/Settings.h"
+#include "engine/net/WebException.h"
 #include "engine/net/WebRequest.h"

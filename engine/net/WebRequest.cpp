@@ -1,7 +1,9 @@
 #include "engine/net/WebRequest.h"
 
+#include <mutex>
 #include <unordered_map>
 
+#include "engine/core/Runtime.h"
 #include "engine/net/CurlCommon.h"
 
 namespace Engine::Net {
@@ -16,12 +18,21 @@ struct WebRequestDriver {
     }
 
     CURLM* Multi() {
+        HookIntoFrameLoop();
         if (!multi) {
             Detail::GlobalInit();
             multi = curl_multi_init();
             if (multi) curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 100L);
         }
         return multi;
+    }
+
+    // Sent requests move on once per frame without any caller having to drive them. Frame hooks
+    // survive Runtime::Reset, so one registration serves the whole process. The Update phase comes
+    // before the routines, so a task waiting for a request sees it done in the same frame.
+    static void HookIntoFrameLoop() {
+        static std::once_flag once;
+        std::call_once(once, [] { Runtime::AddFrameHook(FramePhase::Update, [] { PollWebRequests(); }); });
     }
 
     void Poll() {
