@@ -133,14 +133,13 @@ void NativeBridge::Awake() {
 }
 
 void NativeBridge::RegisterCommands() {
+    // Two pointers per method keep each std::function free of a heap block; delivery copies it.
     for (const Command& c : kCommands) {
-        if (c.withText) {
-            auto fn = c.withText;
-            RegisterHostMethod(c.name, HostMethod([this, fn](const std::string& text) { (this->*fn)(text); }));
-        } else {
-            auto fn = c.noText;
-            RegisterHostMethod(c.name, std::function<void()>([this, fn] { (this->*fn)(); }));
-        }
+        const Command* cmd = &c;
+        if (c.withText)
+            RegisterHostMethod(c.name, HostMethod([this, cmd](const std::string& text) { (this->*cmd->withText)(text); }));
+        else
+            RegisterHostMethod(c.name, HostMethod([this, cmd](const std::string&) { (this->*cmd->noText)(); }));
     }
 }
 
