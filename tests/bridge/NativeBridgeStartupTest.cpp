@@ -8,6 +8,7 @@
 #include "bridge/NativeBridgeTest.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Handle.h"
 #include "engine/core/HostMessages.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
@@ -47,11 +48,12 @@ TEST_F(BridgeStartup, SceneBridgeTakesTheConfiguredNameAndSurvivesLoads) {
     auto* later = Engine::GameObject::Create("StageBridge");
     later->AddComponent<NativeBridge>();
     EXPECT_NE(later->name(), "StageBridge");
+    const Engine::Handle<Engine::GameObject> duplicate(later);
     EventRecorder rec;
     Engine::HostMessages::Post("StageBridge", "setSongName", R"({"Params":["s"]})");
     Frame();
     EXPECT_EQ(rec.events, Strings{R"(SetSongName("s"))"});
-    EXPECT_EQ(Engine::GameObject::Find(later->name()), nullptr) << "the duplicate's object is destroyed";
+    EXPECT_EQ(duplicate.get(), nullptr) << "the duplicate's object is destroyed";
     EXPECT_EQ(NativeBridge::Instance(), first);
     Engine::HostMessages::Post("StageBridge", "setSongName", R"({"Params":["t"]})");
     Frame();
