@@ -1,13 +1,12 @@
-/* Decodes nothing: reports the path's length as the sample count, fixed format values, and
-   returns a buffer holding the path it was given, so a test can see what arrived. */
+/* Decodes nothing: reports the path's length added to the given length as the sample count,
+   a fixed rate, the given channel count plus one, and returns a buffer (one per thread) holding
+   the path it was given, so a test can see what arrived. */
 #include <stdint.h>
 #include <string.h>
 
-static char last_path[4096];
-static int calls;
+static _Thread_local char last_path[4096];
 
 void* jni_decode_audio(const char* filePath, int64_t* arrayLen, int32_t* sampleRate, int32_t* channelCount) {
-    ++calls;
     size_t n = strlen(filePath);
     if (n >= sizeof last_path) n = sizeof last_path - 1;
     memcpy(last_path, filePath, n);
@@ -17,5 +16,3 @@ void* jni_decode_audio(const char* filePath, int64_t* arrayLen, int32_t* sampleR
     *channelCount = *channelCount + 1;
     return last_path;
 }
-
-int jni_stub_calls(void) { return calls; }
