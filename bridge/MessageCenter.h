@@ -1,0 +1,56 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/Export.h"
+#include "framework/SimpleEvent.h"
+
+namespace Corvalo {
+
+// The channel from the host bridge to the loaded stage logic: one event per kind of host request,
+// raised on the main thread by the bridge's commands. ChangeFocus, ChangeToCustomAvatarScene,
+// HideAllModel and StartLipMotionPinyin are never raised by the bridge; they are the loaded
+// logic's own. The events live for the whole process.
+class VORN_SYS_API MessageCenter {
+public:
+    MessageCenter() = default;
+
+    static VornSys::Base::SimpleEvent<> StartMainScene;
+    static VornSys::Base::SimpleEvent<> GetCurrentSceneType;
+    static VornSys::Base::SimpleEvent<> ChangeFocus;
+    static VornSys::Base::SimpleEvent<> ChangeToCustomAvatarScene;
+    static VornSys::Base::SimpleEvent<std::string, std::int32_t> StartCharacterCustomization;
+    static VornSys::Base::SimpleEvent<> CompleteCharacterCustomization;
+    static VornSys::Base::SimpleEvent<std::string, std::int32_t> SelectModel;
+    static VornSys::Base::SimpleEvent<> HideAllModel;
+    static VornSys::Base::SimpleEvent<std::string, bool> LockModel;
+    static VornSys::Base::SimpleEvent<std::string, bool, bool, bool, std::int32_t, std::string> ChangeModel;
+    static VornSys::Base::SimpleEvent<std::int32_t, bool> ZoomModel;
+    static VornSys::Base::SimpleEvent<bool, std::string, bool, bool> ChangeBackground;
+    static VornSys::Base::SimpleEvent<std::int32_t, std::int32_t, bool> ChangeBackgroundDirect;
+    static VornSys::Base::SimpleEvent<std::int32_t, std::int32_t> SetScreenSize;
+    static VornSys::Base::SimpleEvent<> RefreshBackground;
+    static VornSys::Base::SimpleEvent<std::string> SetJuvoFile;
+    static VornSys::Base::SimpleEvent<std::string, bool> SetStageInfo;
+    static VornSys::Base::SimpleEvent<std::int32_t> SetStageType;
+    static VornSys::Base::SimpleEvent<std::string> SetSongName;
+    static VornSys::Base::SimpleEvent<std::int32_t> ChangeOrientation;
+    static VornSys::Base::SimpleEvent<float> SetSongTime;
+    static VornSys::Base::SimpleEvent<bool> ShowLyric;
+    static VornSys::Base::SimpleEvent<std::string, std::string, std::string, bool, bool> SetStageInfoV2;
+    static VornSys::Base::SimpleEvent<std::string, std::string> SetModelIconPath;
+    static VornSys::Base::SimpleEvent<std::int32_t, bool, bool> ChangeQualitySettings;
+    static VornSys::Base::SimpleEvent<bool> OptimalQualitySettings;
+    static VornSys::Base::SimpleEvent<bool> FreezeScreen;
+    static VornSys::Base::SimpleEvent<> GetQualitySettings;
+    static VornSys::Base::SimpleEvent<> StartHelloMotion;
+    static VornSys::Base::SimpleEvent<float> StartCycleMotion;
+    static VornSys::Base::SimpleEvent<std::vector<std::string>, float> StartLipMotionPinyin;
+    static VornSys::Base::SimpleEvent<bool> StopLipMotion;
+    static VornSys::Base::SimpleEvent<float, float> NativeOnTouchesBegan;
+    static VornSys::Base::SimpleEvent<float, float> NativeOnTouchesEnded;
+    static VornSys::Base::SimpleEvent<float, float> NativeOnTouchesMoved;
+};
+
+}  // namespace Corvalo

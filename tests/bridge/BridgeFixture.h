@@ -1,0 +1,140 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bridge/MessageCenter.h"
+#include "bridge/NativeBridge.h"
+#include "engine/core/HostMessages.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Time.h"
+#include "framework/IRelease.h"
+#include "framework/TextForm.h"
+#include "support/LogCapture.h"
+
+namespace VornBridgeTest {
+
+inline std::string Show(const std::string& s) {
+    std::string out;
+    out += '"';
+    out += s;
+    out += '"';
+    return out;
+}
+inline std::string Show(bool b) { return b ? "true" : "false"; }
+inline std::string Show(std::int32_t i) { return std::to_string(i); }
+inline std::string Show(float f) { return VornSys::Base::FloatText(f); }
+inline std::string Show(const std::vector<std::string>& list) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i) out += ',';
+        out += Show(list[i]);
+    }
+    out += ']';
+    return out;
+}
+
+// Subscribed to all 35 MessageCenter events; records each raise as Name(arg,...) and throws
+// std::runtime_error("boom") from the event named in throwOn, after recording it.
+class EventRecorder {
+public:
+    EventRecorder() {
+        using MC = Corvalo::MessageCenter;
+        Watch("StartMainScene", MC::StartMainScene);
+        Watch("GetCurrentSceneType", MC::GetCurrentSceneType);
+        Watch("ChangeFocus", MC::ChangeFocus);
+        Watch("ChangeToCustomAvatarScene", MC::ChangeToCustomAvatarScene);
+        Watch("StartCharacterCustomization", MC::StartCharacterCustomization);
+        Watch("CompleteCharacterCustomization", MC::CompleteCharacterCustomization);
+        Watch("SelectModel", MC::SelectModel);
+        Watch("HideAllModel", MC::HideAllModel);
+        Watch("LockModel", MC::LockModel);
+        Watch("ChangeModel", MC::ChangeModel);
+        Watch("ZoomModel", MC::ZoomModel);
+        Watch("ChangeBackground", MC::ChangeBackground);
+        Watch("ChangeBackgroundDirect", MC::ChangeBackgroundDirect);
+        Watch("SetScreenSize", MC::SetScreenSize);
+        Watch("RefreshBackground", MC::RefreshBackground);
+        Watch("SetJuvoFile", MC::SetJuvoFile);
+        Watch("SetStageInfo", MC::SetStageInfo);
+        Watch("SetStageType", MC::SetStageType);
+        Watch("SetSongName", MC::SetSongName);
+        Watch("ChangeOrientation", MC::ChangeOrientation);
+        Watch("SetSongTime", MC::SetSongTime);
+        Watch("ShowLyric", MC::ShowLyric);
+        Watch("SetStageInfoV2", MC::SetStageInfoV2);
+        Watch("SetModelIconPath", MC::SetModelIconPath);
+        Watch("ChangeQualitySettings", MC::ChangeQualitySettings);
+        Watch("OptimalQualitySettings", MC::OptimalQualitySettings);
+        Watch("FreezeScreen", MC::FreezeScreen);
+        Watch("GetQualitySettings", MC::GetQualitySettings);
+        Watch("StartHelloMotion", MC::StartHelloMotion);
+        Watch("StartCycleMotion", MC::StartCycleMotion);
+        Watch("StartLipMotionPinyin", MC::StartLipMotionPinyin);
+        Watch("StopLipMotion", MC::StopLipMotion);
+        Watch("NativeOnTouchesBegan", MC::NativeOnTouchesBegan);
+        Watch("NativeOnTouchesEnded", MC::NativeOnTouchesEnded);
+        Watch("NativeOnTouchesMoved", MC::NativeOnTouchesMoved);
+    }
+    ~EventRecorder() {
+        for (auto& t : tokens_) t->Release();
+    }
+    EventRecorder(const EventRecorder&) = delete;
+    EventRecorder& operator=(const EventRecorder&) = delete;
+
+    std::size_t Watched() const { return tokens_.size(); }
+
+    std::vector<std::string> events;
+    std::string throwOn;
+
+private:
+    template <typename... A>
+    void Watch(const char* name, VornSys::Base::SimpleEvent<A...>& ev) {
+        tokens_.push_back(ev.Subscribe([this, name](const A&... args) {
+            std::string line = name;
+            line += '(';
+            bool first = true;
+            (((first ? void() : void(line += ',')), line += Show(args), first = false), ...);
+            line += ')';
+            events.push_back(line);
+            if (throwOn == name) throw std::runtime_error("boom");
+        }));
+    }
+    std::vector<std::shared_ptr<VornSys::Base::IRelease>> tokens_;
+};
+
+// A clean engine with a bridge singleton per test; frames step a manual clock.
+class BridgeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Engine::Runtime::Reset();
+        Engine::Time::SetClock([this] { return now; });
+        bridge = Corvalo::NativeBridge::Instance();
+        ASSERT_NE(bridge, nullptr);
+    }
+    void TearDown() override { Engine::Runtime::Reset(); }
+    void Frame(int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            now += 1.0 / 64.0;
+            Engine::Runtime::Tick();
+        }
+    }
+    void Focus(bool hasFocus) {
+        Engine::HostMessages::PostFocus(hasFocus);
+        Frame();
+    }
+    // The command as the host reaches it: through the method table.
+    void Call(const std::string& command, const std::string& text = {}) {
+        const auto* method = bridge->FindHostMethod(command);
+        ASSERT_NE(method, nullptr) << command;
+        (*method)(text);
+    }
+
+    double now = 0;
+    Corvalo::NativeBridge* bridge = nullptr;
+};
+
+}  // namespace VornBridgeTest
