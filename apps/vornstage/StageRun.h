@@ -1,0 +1,33 @@
+#pragma once
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "apps/vornstage/HostScript.h"
+#include "apps/vornstage/StageConfig.h"
+
+namespace VornStage {
+
+struct RunOptions {
+    std::vector<ScriptStep> script;
+    bool hasScript = false;
+    // Frames run after the script; -1: 1 after a script, 300 without one.
+    int frames = -1;
+    // Frames per second of real time; 0 runs frames back to back.
+    double fps = 60;
+    // Folder for the persistent data, cache and preferences (overrides the configuration).
+    std::optional<std::string> out;
+    bool traceEvents = false;
+};
+
+// Exit codes of a run.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitUsage = 1;
+inline constexpr int kExitWaitTimedOut = 2;
+
+// Boots the stage with `config` (boot scene with StartUp, bridge, fake host), plays the script
+// and runs the frames. Notifications (and traced events) go to `out`, logs to stderr.
+int RunStage(const StageConfig& config, const RunOptions& options, std::FILE* out);
+
+}  // namespace VornStage

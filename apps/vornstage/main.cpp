@@ -1,0 +1,62 @@
+// vornstage: runs the stage headless against a host configuration or the embedded demo.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include <CLI/CLI.hpp>
+
+#include "apps/vornstage/StageRun.h"
+#include "engine/core/Log.h"
+
+namespace {
+
+std::string ReadAll(std::istream& in) { return std::string(std::istreambuf_iterator<char>(in), {}); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"vornstage: the stage, headless, against a fake host"};
+    app.require_subcommand(1);
+
+    std::string configPath;
+    std::string scriptPath;
+    VornStage::RunOptions options;
+    std::string out;
+    CLI::App* run = app.add_subcommand("run", "boot with a host configuration and play a host script");
+    run->add_option("--config", configPath, "host configuration (JSON)")->required();
+    run->add_option("--host-script", scriptPath, "host script file, or - for standard input");
+    run->add_option("--frames", options.frames, "frames to run after the script (default 1, 300 without a script)")
+        ->check(CLI::NonNegativeNumber);
+    run->add_option("--fps", options.fps, "frames per second of real time; 0 runs frames back to back")
+        ->check(CLI::NonNegativeNumber);
+    run->add_option("--out", out, "folder for persistent data, cache and preferences");
+    run->add_flag("--trace-events", options.traceEvents, "also print every MessageCenter event raised");
+
+    CLI11_PARSE(app, argc, argv);
+
+    try {
+        if (run->parsed()) {
+            VornStage::StageConfig config = VornStage::StageConfig::Load(configPath);
+            if (!scriptPath.empty()) {
+                std::string text;
+                if (scriptPath == "-") {
+                    text = ReadAll(std::cin);
+                } else {
+                    std::ifstream in(scriptPath, std::ios::binary);
+                    if (!in) throw std::runtime_error("cannot read host script " + scriptPath);
+                    text = ReadAll(in);
+                }
+                options.script = VornStage::ParseHostScript(text);
+                options.hasScript = true;
+            }
+            if (!out.empty()) options.out = out;
+            return VornStage::RunStage(config, options, stdout);
+        }
+    } catch (const std::exception& e) {
+        Engine::Log::Error(std::string("vornstage: ") + e.what());
+        return VornStage::kExitUsage;
+    }
+    return VornStage::kExitUsage;
+}

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "StageProcess.h"
+#include "support/TempDir.h"
+
+using VornStageTest::RunVornstage;
+
+namespace {
+
+void Write(const std::filesystem::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+// No network: the boot takes the local road at once; the host script drives the bridge.
+const char* kOfflineConfig = R"({"appInfo":["Pixel","5.0.1","store","1.2.0","http://127.0.0.1:9/"],
+  "reachability":0,"characterConfigPath":"avatar.json"})";
+
+}  // namespace
+
+TEST(E2eVornstageRun, HostScriptDrivesTheBridge) {
+    VornTest::TempDir dir;
+    Write(dir.Path() / "config.json", kOfflineConfig);
+    Write(dir.Path() / "script.txt",
+          "# pause, remember a model change, replay it on focus\n"
+          "frames 2\n"
+          "focus false\n"
+          "call changeModel {\"Params\":[\"a\",true,false,false,0,\"\"]}\n"
+          "call setSongTime {\"Params\":[2.5]}\n"
+          "call selectModel {\"Params\":[\"b\",1]}\n"
+          "frames 2\n"
+          "focus true\n"
+          "frames 2\n"
+          "call getCurrentSceneType\n"
+          "call nativeOnTouchesBegan {\"Params\":[0.25,0.75]}\n"
+          "frames 1\n");
+    auto r = RunVornstage({"run", "--config", (dir.Path() / "config.json").string(), "--host-script",
+                           (dir.Path() / "script.txt").string(), "--fps", "0", "--out", (dir.Path() / "out").string(),
+                           "--trace-events"},
+                          dir.Path());
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto lines = r.Lines();
+    std::vector<std::string> events;
+    int changeFrame = -1;
+    for (auto& l : lines) {
+        ASSERT_TRUE(l.contains("frame"));
+        if (l.contains("event")) {
+            events.push_back(l["event"].get<std::string>());
+            if (l["event"] == "ChangeModel") {
+                EXPECT_EQ(l["args"], nlohmann::json::parse(R"(["a",true,false,false,0,""])"));
+                changeFrame = l["frame"].get<int>();
+            }
+            if (l["event"] == "NativeOnTouchesBegan") {
+                EXPECT_EQ(l["args"], nlohmann::json::parse("[0.25,0.75]"));
+            }
+        }
+    }
+    // selectModel is dropped while paused, setSongTime is not; the model change comes back with focus.
+    EXPECT_EQ(events, (std::vector<std::string>{"SetSongTime", "ChangeModel", "GetCurrentSceneType",
+                                                "NativeOnTouchesBegan"}));
+    EXPECT_EQ(changeFrame, 4);  // delivered with the focus change, in the first frame after "focus true"
+    // The offline boot gets as far as the package steps.
+    EXPECT_NE(r.err.find("error: "), std::string::npos);
+    EXPECT_EQ(r.err.find("GetAppInfo Error!"), std::string::npos);
+}
+
+TEST(E2eVornstageRun, ScriptFromStandardInputAndWaits) {
+    VornTest::TempDir dir;
+    Write(dir.Path() / "config.json", kOfflineConfig);
+    Write(dir.Path() / "script.txt", "frames 1\nwait unityLoadComplete 5\nframes 100\n");
+    auto r = RunVornstage({"run", "--config", (dir.Path() / "config.json").string(), "--host-script", "-", "--fps", "0",
+                           "--out", (dir.Path() / "out").string()},
+                          dir.Path(), (dir.Path() / "script.txt").string());
+    // Nothing sends that notification here: the wait gives up after its bound and the run fails.
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("line 2: no unityLoadComplete within 5 frames"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.Lines().empty());
+}
+
+TEST(E2eVornstageRun, UsageErrors) {
+    VornTest::TempDir dir;
+    Write(dir.Path() / "bad.json", "{\"boot\":{\"playMode\":7}}");
+    Write(dir.Path() / "config.json", kOfflineConfig);
+    Write(dir.Path() / "bad.txt", "jump\n");
+    EXPECT_EQ(RunVornstage({"run", "--config", (dir.Path() / "bad.json").string()}, dir.Path()).code, 1);
+    EXPECT_EQ(RunVornstage({"run", "--config", (dir.Path() / "missing.json").string()}, dir.Path()).code, 1);
+    auto r = RunVornstage({"run", "--config", (dir.Path() / "config.json").string(), "--host-script",
+                           (dir.Path() / "bad.txt").string()},
+                          dir.Path());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("line 1: unknown step \"jump\""), std::string::npos) << r.err;
+    EXPECT_NE(RunVornstage({}, dir.Path()).code, 0);
+}

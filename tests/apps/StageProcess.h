@@ -1,0 +1,77 @@
+#pragma once
+// Runs the built vornstage program as a child (no shell) and collects its output.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace VornStageTest {
+
+struct StageResult {
+    int code = -1;
+    std::string out;
+    std::string err;
+
+    // stdout parsed, one JSON object per line; a line that is not JSON fails the parse (throws).
+    std::vector<nlohmann::json> Lines() const {
+        std::vector<nlohmann::json> lines;
+        std::size_t start = 0;
+        while (start < out.size()) {
+            std::size_t nl = out.find('\n', start);
+            if (nl == std::string::npos) nl = out.size();
+            if (nl > start) lines.push_back(nlohmann::json::parse(out.substr(start, nl - start)));
+            start = nl + 1;
+        }
+        return lines;
+    }
+    std::vector<nlohmann::json> Calls(const std::string& name) const {
+        std::vector<nlohmann::json> found;
+        for (auto& l : Lines())
+            if (l.contains("call") && l["call"] == name) found.push_back(l);
+        return found;
+    }
+};
+
+inline std::string ReadText(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// `stdinFile` empty: the child's stdin is /dev/null.
+inline StageResult RunVornstage(const std::vector<std::string>& args, const std::filesystem::path& folder,
+                                const std::string& stdinFile = {}) {
+    auto outPath = folder / "stdout.txt";
+    auto errPath = folder / "stderr.txt";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = open(stdinFile.empty() ? "/dev/null" : stdinFile.c_str(), O_RDONLY);
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in >= 0) dup2(in, 0);
+        if (out >= 0) dup2(out, 1);
+        if (err >= 0) dup2(err, 2);
+        std::vector<char*> argv;
+        std::string program = VORNSTAGE_PATH;
+        argv.push_back(program.data());
+        std::vector<std::string> copy = args;
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    StageResult r;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.code = WEXITSTATUS(status);
+    r.out = ReadText(outPath);
+    r.err = ReadText(errPath);
+    return r;
+}
+
+}  // namespace VornStageTest
