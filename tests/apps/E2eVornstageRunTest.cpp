@@ -67,14 +67,14 @@ TEST(E2eVornstageRun, HostScriptDrivesTheBridge) {
 TEST(E2eVornstageRun, ScriptFromStandardInputAndWaits) {
     VornTest::TempDir dir;
     Write(dir.Path() / "config.json", kOfflineConfig);
-    Write(dir.Path() / "script.txt", "frames 1\nwait unityLoadComplete 5\nframes 100\n");
+    Write(dir.Path() / "script.txt", "frames 1\nwait unitySetStageInfo 5\nframes 100\n");
     auto r = RunVornstage({"run", "--config", (dir.Path() / "config.json").string(), "--host-script", "-", "--fps", "0",
                            "--out", (dir.Path() / "out").string()},
                           dir.Path(), (dir.Path() / "script.txt").string());
     // Nothing sends that notification here: the wait gives up after its bound and the run fails.
     EXPECT_EQ(r.code, 2);
-    EXPECT_NE(r.err.find("line 2: no unityLoadComplete within 5 frames"), std::string::npos) << r.err;
-    EXPECT_TRUE(r.Lines().empty());
+    EXPECT_NE(r.err.find("line 2: no unitySetStageInfo within 5 frames"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.Calls("unitySetStageInfo").empty());
 }
 
 TEST(E2eVornstageRun, UsageErrors) {
