@@ -315,3 +315,21 @@ TEST_F(AssetPackage, ClearCacheKeepsManifestsAndTheActiveBundles) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(AssetPackage, AsyncTemplateStaysUntilReleased) {
+    kit.WriteBuiltin(tmp.Path() / "streaming");
+    auto* pkg = PackageManager::CreatePackage("DefaultPackage", "v1");
+    ASSERT_TRUE(Wait(pkg->InitializeAsync(Params(PlayMode::OfflinePlayMode))));
+    auto h = pkg->LoadAssetAsync("Prefabs/Card.prefab");
+    ASSERT_TRUE(Pump([&] { return h.IsDone(); }));
+    ASSERT_EQ(h.Status(), OperationStatus::Succeed) << h.LastError();
+    Engine::Handle<Engine::GameObject> weak(h.GetAssetObject<Engine::GameObject>());
+    EXPECT_TRUE(weak);
+    Frame(3);
+    EXPECT_TRUE(weak);
+    h.Release();
+    Frame();
+    EXPECT_FALSE(weak);
+}
+}  // namespace
