@@ -97,5 +97,6 @@ struct WorkerJob {
 };
 
 std::string JoinUrl(const std::string& base, const std::string& file);
+bool IsHttpUrl(std::string_view url);
 
 }  // namespace Engine::Assets::Detail

@@ -54,6 +54,10 @@ void Worker(std::shared_ptr<Detail::DownloadShared> sh, size_t slot, ResourceDow
                 break;
             }
             const std::string& server = (a % 2 == 1 && !s.fallbackServer.empty()) ? s.fallbackServer : s.defaultServer;
+            if (!Detail::IsHttpUrl(server)) {
+                error = "not an http(s) server address: \"" + server + "\"";
+                continue;
+            }
             auto r = fetcher.Get(Detail::JoinUrl(server, b.name), b.size, s.timeoutSeconds, [&](uint64_t n) {
                 std::lock_guard lock(sh->mutex);
                 sh->inflight[slot] = n;

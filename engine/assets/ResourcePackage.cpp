@@ -72,10 +72,13 @@ std::optional<PackageVersionRecord> LoadRecordFile(const fs::path& path, std::st
     return r;
 }
 
+// Only http(s) addresses are asked: anything else (such as the boot's "local") fails at once
+// instead of being guessed into a host name.
 std::vector<std::string> Servers(const InitializeParameters& p) {
     std::vector<std::string> s;
-    if (!p.defaultHostServer.empty()) s.push_back(p.defaultHostServer);
-    if (!p.fallbackHostServer.empty() && p.fallbackHostServer != p.defaultHostServer) s.push_back(p.fallbackHostServer);
+    if (Detail::IsHttpUrl(p.defaultHostServer)) s.push_back(p.defaultHostServer);
+    if (Detail::IsHttpUrl(p.fallbackHostServer) && p.fallbackHostServer != p.defaultHostServer)
+        s.push_back(p.fallbackHostServer);
     return s;
 }
 
@@ -258,7 +261,7 @@ std::shared_ptr<UpdatePackageVersionOperation> ResourcePackage::UpdatePackageVer
     }
     auto servers = Servers(params_);
     if (servers.empty()) {
-        op->Finish(false, "no host server is set");
+        op->Finish(false, "no http(s) host server is set: \"" + params_.defaultHostServer + "\"");
         return op;
     }
     std::string file = PackageTree::VersionRecordFileName(name_, version_);
@@ -310,7 +313,7 @@ std::shared_ptr<AsyncOperation> ResourcePackage::UpdatePackageManifestAsync(std:
         }
     }
     auto servers = Servers(params_);
-    if (servers.empty()) return Done(false, "no host server is set");
+    if (servers.empty()) return Done(false, "no http(s) host server is set: \"" + params_.defaultHostServer + "\"");
     std::string key = PackageManager::ManifestPublicKey();
     auto job = std::make_shared<ManifestJob>();
     std::string package = name_;

@@ -197,6 +197,19 @@ TEST_F(AssetPackage, HostModeWithoutAnyCopySucceedsWithoutManifest) {
     EXPECT_EQ(pkg->LoadRawFileSync("Pictures/dot.bin").Status(), OperationStatus::Failed);
 }
 
+TEST_F(AssetPackage, HostModeWithANonHttpServerFailsItsUpdatesAtOnce) {
+    kit.WriteBuiltin(tmp.Path() / "streaming");
+    auto* pkg = PackageManager::CreatePackage("DefaultPackage", "v1");
+    auto p = Params(PlayMode::HostPlayMode);
+    p.defaultHostServer = p.fallbackHostServer = "local";
+    ASSERT_TRUE(Wait(pkg->InitializeAsync(p)));
+    auto version = pkg->UpdatePackageVersionAsync(false, 60);
+    EXPECT_EQ(version->Status(), OperationStatus::Failed);
+    EXPECT_NE(version->Error().find("\"local\""), std::string::npos) << version->Error();
+    EXPECT_EQ(pkg->UpdatePackageManifestAsync(kit.crc, 60)->Status(), OperationStatus::Succeed);  // the cached copy
+    EXPECT_EQ(pkg->UpdatePackageManifestAsync("0badc0de", 60)->Status(), OperationStatus::Failed);
+}
+
 TEST_F(AssetPackage, QueryServicesDecideWhichBuiltinFilesExist) {
     struct NoFiles : IQueryServices {
         std::vector<std::string> asked;
