@@ -1,4 +1,4 @@
-// Encrypted module reader: the stream form over any bytes, read in pieces as small as one byte.
+// Encrypted module reader: the stream form over any bytes, read in chunks as small as one byte.
 // Never crashes; an unmarked stream comes back unchanged and keeps its length; a marked stream is
 // emptied, and whatever decrypts encrypts back to the very same bytes.
 #include <algorithm>
@@ -13,9 +13,9 @@ namespace {
 using namespace VornSys::Patch::Encryption;
 
 // Hands out at most `step` bytes per read.
-class PieceStream : public MemoryStream {
+class ChunkedStream : public MemoryStream {
 public:
-    PieceStream(std::vector<uint8_t> bytes, size_t step) : MemoryStream(std::move(bytes)), step_(step) {}
+    ChunkedStream(std::vector<uint8_t> bytes, size_t step) : MemoryStream(std::move(bytes)), step_(step) {}
     size_t Read(std::span<uint8_t> buffer) override { return MemoryStream::Read(buffer.first(std::min(buffer.size(), step_))); }
 
 private:
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view key = "c2FtcGxlIGtleSB0ZXh0";
     bool marked = bytes.size() >= AESEncrypt::AES_HEAD.size() &&
                   std::equal(AESEncrypt::AES_HEAD.begin(), AESEncrypt::AES_HEAD.end(), bytes.begin());
-    PieceStream stream(bytes, step);
+    ChunkedStream stream(bytes, step);
     auto result = AESEncrypt::Decrypt(stream, key);
     if (!marked) {
         if (!result || *result != bytes || stream.Length() != bytes.size()) std::abort();
