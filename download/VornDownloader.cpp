@@ -415,10 +415,10 @@ void VornDownloader::RecordFinished(std::vector<std::shared_ptr<VornDownload>> f
             int index = part->partNum < 0 ? 0 : part->partNum;
             fileCachedInfo->MarkFinished(index);
             fileCachedInfo->UpdateProgress(index, part->downloadedLength.load());
+            CrashPoint("after-part-finished");
         }
         text = fileCachedInfo->ToText();
     }
-    CrashPoint("after-part-finished");
     try {
         Detail::WriteRecordFile(cacheInfoPath, text);
     } catch (const std::exception& e) {
