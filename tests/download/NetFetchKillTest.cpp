@@ -140,7 +140,9 @@ TEST_F(NetFetchKill, KilledAtRandomByteCountsResumesByteExact) {
             for (int kill = 0; kill < 2; ++kill) {
                 const std::int64_t n = at(rng);
                 RunResult r = RunFetch(Args(hashMode), {Cat("VORNFETCH_CRASH_BYTES=", std::to_string(n))});
-                if (kill == 0) EXPECT_TRUE(r.killed) << n;
+                if (kill == 0) {
+                    EXPECT_TRUE(r.killed) << n;
+                }
                 if (!r.killed) {
                     EXPECT_EQ(r.exitCode, 0);  // the resumed run may need fewer bytes than n
                 }
