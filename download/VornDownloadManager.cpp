@@ -177,28 +177,25 @@ std::shared_ptr<VornDownloaders> VornDownloadManager::DownloadAsync(const std::v
 void VornDownloadManager::Pause() {
     auto& m = M();
     if (m.IsPause.exchange(true)) return;
-    std::vector<Job> cancelled;
+    std::vector<Job> candidates;
     std::uint64_t generation;
     {
         std::lock_guard lock(m._lock);
         generation = m.generation;
-        // Only transferring jobs stop; a job in its final check finishes it.
-        for (auto it = m.Processing.begin(); it != m.Processing.end();) {
-            if ((*it)->State.load() == DownloadState::Progressing) {
-                cancelled.push_back(*it);
-                it = m.Processing.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        candidates = m.Processing;
     }
-    for (auto& job : cancelled) {
-        job->Cancel();
-        job->ResetToWait();
-    }
+    // Only transferring jobs stop; a job in its final check finishes it.
+    std::vector<Job> cancelled;
+    for (auto& job : candidates)
+        if (job->CancelForPause()) cancelled.push_back(job);
+    if (cancelled.empty()) return;
     std::lock_guard lock(m._lock);
-    if (m.generation != generation) return;  // cleared meanwhile
-    for (auto& job : cancelled) m.Prepareing.push_back(job);
+    for (auto& job : cancelled) {
+        auto it = std::find(m.Processing.begin(), m.Processing.end(), job);
+        if (it == m.Processing.end()) continue;
+        m.Processing.erase(it);
+        if (m.generation == generation) m.Prepareing.push_back(job);
+    }
 }
 
 void VornDownloadManager::UnPause() { M().IsPause.store(false); }

@@ -307,6 +307,25 @@ bool VornDownloader::KeepWaiting() {
 
 void VornDownloader::Cancel() {
     std::lock_guard op(opLock_);
+    CancelLocked();
+}
+
+bool VornDownloader::CancelForPause() {
+    std::lock_guard op(opLock_);
+    // Checked under the lock that Update holds: a job that has moved on to its check keeps going.
+    if (State.load() != DownloadState::Progressing) return false;
+    CancelLocked();
+    {
+        std::lock_guard lock(JobLock());
+        Prepared.clear();
+        Processing.clear();
+        fileCachedInfo.reset();
+    }
+    State.store(DownloadState::Wait);
+    return true;
+}
+
+void VornDownloader::CancelLocked() {
     std::vector<Running> running;
     {
         std::lock_guard lock(JobLock());
@@ -341,17 +360,6 @@ void VornDownloader::ClearThread() {
     std::lock_guard lock(threadLock_);
     if (prepareDone_.load() && prepareDownloadThread.joinable()) JoinUnlessSelf(prepareDownloadThread);
     if (hashDone_.load() && checkHashThread.joinable()) JoinUnlessSelf(checkHashThread);
-}
-
-void VornDownloader::ResetToWait() {
-    std::lock_guard op(opLock_);
-    {
-        std::lock_guard lock(JobLock());
-        Prepared.clear();
-        Processing.clear();
-        fileCachedInfo.reset();
-    }
-    State.store(DownloadState::Wait);
 }
 
 // ---- stream pool (under opLock_) ----

@@ -68,7 +68,9 @@ public:
     static int PartsToStart(int running, int queued, int maxThreads);
 
     // For the manager.
-    void ResetToWait();
+    // Cancels a transferring job and returns it to Wait with no parts; false (and nothing done)
+    // for a job in any other state.
+    bool CancelForPause();
     // Ends the job as failed with this error (logged with the url), running its callback.
     void FailWith(const std::string& message) { Fail(message); }
     std::string TargetPath() const;
@@ -94,6 +96,7 @@ private:
     bool HashMode() const;
     bool MoveToTarget();
     void ClearThread();
+    void CancelLocked();
     void StartHashThread();
     PartStream* GetStream(const std::string& path, std::int64_t offset);
     void BackStream(PartStream* stream);
