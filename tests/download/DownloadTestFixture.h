@@ -63,6 +63,7 @@ protected:
         VornDownloadConfig::CheckType = CheckType::CRC32;
         VornDownloadConfig::ProgressType = ProgressType::FullProgress;
         VornDownloadConfig::LimitSpeed = false;
+        VornDownloadConfig::CalcProgressTime = 1.0f;
         VornSysUpdater::InitializeOnLoad();
         save = dir / "out";
     }

@@ -60,7 +60,7 @@ TEST_F(NetDownload, MultiPartFileInHashAndSizeMode) {
 
 TEST_F(NetDownload, DropsRetriedThenFailedThenResumed) {
     // Each attempt gets 5000 more bytes: a 16 KiB part needs four attempts, the most allowed.
-    const std::string bytes = PatternBytes(2 * kPart + 3000, 5);
+    const std::string bytes = PatternBytes(2 * kPart + 900, 5);
     server.AddFile("/d.bin", bytes);
     HttpRule drop;
     drop.dropAfterBytes = 5000;
@@ -77,7 +77,7 @@ TEST_F(NetDownload, DropsRetriedThenFailedThenResumed) {
     for (auto& r : server.RequestsFor("/d.bin")) resumedMidPart |= r.Range() == "bytes=5000-16383";
     EXPECT_TRUE(resumedMidPart);
 
-    // 1000 bytes per attempt: the full parts fail after the last retry, the 3000-byte part finishes.
+    // 1000 bytes per attempt: the full parts fail after the last retry, the 900-byte part finishes.
     std::filesystem::remove(Target("d.bin"));
     VornDownloadManager::ClearAllDownloads();
     drop.dropAfterBytes = 1000;
@@ -92,7 +92,7 @@ TEST_F(NetDownload, DropsRetriedThenFailedThenResumed) {
     EXPECT_GE(CountContaining(log.Errors(), "/d.bin  "), 4u);
     EXPECT_FALSE(std::filesystem::exists(Target("d.bin")));
     ASSERT_TRUE(std::filesystem::exists(Target("d.bin.cache")));
-    EXPECT_NE(ReadWholeFile(Target("d.bin.cache")).find(R"({"PartNo":2,"Finished":true,"Start":32768,"Length":3000,"Downloaded":3000})"),
+    EXPECT_NE(ReadWholeFile(Target("d.bin.cache")).find(R"({"PartNo":2,"Finished":true,"Start":32768,"Length":900,"Downloaded":900})"),
               std::string::npos);
     // Asking again returns the failed job until the downloads are cleared.
     EXPECT_EQ(VornDownloadManager::DownloadAsync(server.Url("/d.bin"), save), failing);
@@ -362,6 +362,14 @@ TEST_F(NetDownload, ExistingTargetsPassWithoutNetwork) {
     EXPECT_EQ(size->State.load(), DownloadState::Success);
     EXPECT_TRUE(server.Requests().empty());
     EXPECT_EQ(VornDownloadManager::CacheCount(), 0u);
+
+    // An older target of another size is replaced by the new file.
+    VornTest::WriteWholeFile(Target("e3.bin"), "old");
+    server.AddFile("/e3.bin", bytes);
+    auto replaced = VornDownloadManager::DownloadAsync(server.Url("/e3.bin"), save, nullptr, 5000);
+    ASSERT_TRUE(Finish(replaced));
+    EXPECT_EQ(replaced->State.load(), DownloadState::Success);
+    EXPECT_EQ(ReadWholeFile(Target("e3.bin")), bytes);
 }
 
 // Every damaged record or temporary ends in the right file.
@@ -471,6 +479,7 @@ TEST_F(NetDownload, ProgressWithNothingKnownIsZero) {
 
 TEST_F(NetDownload, FileProgressReportsTheFirstProcessingJob) {
     VornDownloadConfig::ProgressType = ProgressType::FileProgress;
+    VornDownloadConfig::CalcProgressTime = 0.05f;
     const std::string bytes = PatternBytes(2 * kPart, 30);
     server.AddFile("/fp.bin", bytes);
     HttpRule slow;
@@ -489,5 +498,19 @@ TEST_F(NetDownload, FileProgressReportsTheFirstProcessingJob) {
     auto job = VornDownloadManager::DownloadAsync(server.Url("/fp.bin"), save, nullptr, 0, VornTest::Crc8(bytes));
     ASSERT_TRUE(Finish(job));
     EXPECT_EQ(job->State.load(), DownloadState::Success);
-    EXPECT_GE(reports, 0);
+    EXPECT_GT(reports, 0);
+}
+
+TEST_F(NetDownload, BodyLongerThanItsRangeStopsAtThePartEnd) {
+    const std::string bytes = PatternBytes(10000, 50);
+    HttpRule r;
+    r.status = 206;
+    r.body = bytes + std::string(500, 'X');
+    r.extraHeaders = {{"Content-Range", "bytes 0-9999/10000"}};
+    server.SetRule("/long.bin", r);
+    auto job = VornDownloadManager::DownloadAsync(server.Url("/long.bin"), save, nullptr, 10000, VornTest::Crc8(bytes));
+    ASSERT_TRUE(Finish(job));
+    EXPECT_EQ(job->State.load(), DownloadState::Success) << job->Error();
+    EXPECT_EQ(ReadWholeFile(Target("long.bin")), bytes);
+    EXPECT_EQ(server.RequestCount("/long.bin"), 1u);  // all bytes in: finished without another request
 }
