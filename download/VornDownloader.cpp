@@ -200,6 +200,10 @@ void VornDownloader::PrepareBody() {
         ++retryCount;
     }
     if (req.size <= 0) {
+        {
+            std::lock_guard lock(errorLock_);
+            error_ = "the file size is unknown";
+        }
         State.store(DownloadState::Failed);
         RunCompleted();
         return;

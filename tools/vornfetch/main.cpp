@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -76,11 +77,13 @@ int main(int argc, char** argv) {
     bool sizeOnly = false;
     std::int64_t partSize = 0;
     std::vector<std::string> urls;
+    bool tickStats = false;
     app.add_option("--out", out, "folder the files are saved in")->required();
     app.add_option("--fps", fps, "frames per second of the frame loop")->check(CLI::Range(1, 10000));
     app.add_option("--limit", limit, "speed limit in bytes per second")->check(CLI::PositiveNumber);
     app.add_flag("--size-only", sizeOnly, "check sizes only, never CRC-32");
     app.add_option("--part-size", partSize, "part size in bytes (tests)")->check(CLI::PositiveNumber)->group("");
+    app.add_flag("--tick-stats", tickStats, "print frame tick times while five files transfer")->group("");
     app.add_option("urls", urls, "URL[#crc32] ...")->required();
     CLI11_PARSE(app, argc, argv);
 
@@ -118,8 +121,12 @@ int main(int argc, char** argv) {
         auto s = j->State.load();
         return s == DownloadState::Success || s == DownloadState::Failed;
     };
+    std::vector<double> ticks;  // microseconds, while five jobs transfer
     for (;;) {
+        const bool five = tickStats && VornDownloadManager::Processing().size() >= 5;
+        const auto begin = std::chrono::steady_clock::now();
         Engine::Runtime::Tick();
+        if (five) ticks.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
         bool all = true;
         for (auto& j : jobs) all = all && ended(j);
         if (all && !VornDownloadManager::Working()) break;
@@ -129,6 +136,12 @@ int main(int argc, char** argv) {
         else next = now;
     }
 
+    if (tickStats) {
+        std::sort(ticks.begin(), ticks.end());
+        auto pct = [&](double p) { return ticks.empty() ? 0.0 : ticks[static_cast<size_t>(p * static_cast<double>(ticks.size() - 1))]; };
+        std::cerr << "tick-stats samples=" << ticks.size() << " p50_us=" << pct(0.5) << " p99_us=" << pct(0.99)
+                  << " max_us=" << (ticks.empty() ? 0.0 : ticks.back()) << "\n";
+    }
     int failed = 0;
     for (auto& j : jobs) {
         const auto s = j->State.load();
