@@ -45,8 +45,8 @@ void OnCrashPoint(const char* point, std::int64_t value) {
 }
 
 void InstallCrashPoints() {
-    if (const char* spec = std::getenv("VORNFETCH_CRASH"); spec && *spec) {
-        std::string s = spec;
+    if (const char* point = std::getenv("VORNFETCH_CRASH"); point && *point) {
+        std::string s = point;
         auto colon = s.find(':');
         g_crashPoint = s.substr(0, colon);
         if (colon != std::string::npos) g_crashHit = std::max(1L, std::strtol(s.c_str() + colon + 1, nullptr, 10));
