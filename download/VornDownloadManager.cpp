@@ -1,7 +1,21 @@
 #include "download/VornDownloadManager.h"
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <cmath>
+#include <chrono>
+#include <deque>
+#include <mutex>
 #include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "download/CrashPoints.h"
+#include "download/DownloadUtil.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "framework/LogManager.h"
 
 namespace VornSys::Download {
 namespace {
@@ -16,6 +30,60 @@ bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
         if (c != prefix[i]) return false;
     }
     return true;
+}
+
+using Job = VornDownloadManager::Job;
+
+constexpr float BYTES_2_MB = 1.0f / 1048576.0f;
+constexpr float BYTES_2_GB = 1.0f / 1073741824.0f;
+constexpr int maxPrepareCount = 5;
+
+std::int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count() + 1;  // never 0: 0 marks "no window yet"
+}
+
+struct ManagerState {
+    std::mutex _lock;  // the manager lock
+    std::deque<Job> Prepareing;
+    std::deque<Job> Prepared;
+    std::vector<Job> Processing;
+    std::unordered_map<std::string, Job> Cache;
+    std::unordered_set<VornDownloader*> preparing;  // preparations running, also after a clear
+    std::int64_t m_nDownSize = 0;
+    std::int64_t TotalDownloadedBytes = 0;
+    std::int64_t m_nLastTime = 0;
+    std::atomic<std::int64_t> TotalBandwidth{0};
+    std::atomic<bool> IsPause{false};
+    std::int64_t TotalSize = 0;
+    int prepareingCount = 0;
+    float timer = 0;
+    std::int64_t lastDownloadedBytes = 0;
+    std::uint64_t generation = 1;  // bumped by ClearAllDownloads: older preparations are not queued
+    std::uint64_t epoch = 1;       // bumped by ResetForTests: older preparations hold no slot
+    std::function<std::int64_t()> clock;
+};
+
+ManagerState& M() {
+    static ManagerState* state = new ManagerState;  // outlives threads still ending at exit
+    return *state;
+}
+
+std::int64_t NowMs(ManagerState& m) { return m.clock ? m.clock() : SteadyMs(); }
+
+bool WorkingLocked(const ManagerState& m) { return !m.Prepareing.empty() || !m.Prepared.empty() || !m.Processing.empty(); }
+
+bool Ended(const VornDownloader& job) {
+    auto s = job.State.load();
+    return s == DownloadState::Success || s == DownloadState::Failed;
+}
+
+template <typename T>
+std::string Fixed2(T value, const char* unit) {
+    char buffer[64];
+    auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+    std::string out(buffer, r.ec == std::errc() ? r.ptr : buffer);
+    return out + unit;
 }
 
 }  // namespace
@@ -44,6 +112,383 @@ std::unique_ptr<Engine::Net::BlockingRequest> VornDownloadManager::CreateWebRequ
         return request;
     }
     throw std::invalid_argument("CreateWebRequest: not an http or https url");
+}
+
+
+// ---- requests ----
+
+Job VornDownloadManager::DownloadAsync(const std::string& url, const std::string& savePath, Completed completed,
+                                       std::int64_t size, const std::string& crc) {
+    auto info = std::make_shared<DownloadInfo>();
+    info->url = url;
+    info->savePath = savePath;
+    info->size = size;
+    info->crc = crc;
+    return DownloadAsync(std::move(info), std::move(completed));
+}
+
+Job VornDownloadManager::DownloadAsync(std::shared_ptr<DownloadInfo> info, Completed completed) {
+    if (!info) info = std::make_shared<DownloadInfo>();
+    auto& m = M();
+    auto job = std::make_shared<VornDownloader>(info);
+    const std::string target = job->TargetPath();
+    Job busyWith;
+    {
+        std::lock_guard lock(m._lock);
+        auto found = m.Cache.find(info->url);
+        if (found != m.Cache.end()) {
+            Base::LogManager::Log("Download url ", info->url, " already exist.");
+            return found->second;
+        }
+        // One job per target: two jobs on one target would write the same temporary and record.
+        if (!target.empty()) {
+            auto sameTarget = [&](const VornDownloader* other) {
+                return other && !Ended(*other) && other->TargetPath() == target;
+            };
+            for (auto& [url, other] : m.Cache)
+                if (sameTarget(other.get())) busyWith = other;
+            if (!busyWith)
+                for (VornDownloader* other : m.preparing)
+                    if (sameTarget(other)) busyWith = other->shared_from_this();
+        }
+        if (!busyWith) {
+            m.Prepareing.push_back(job);
+            m.Cache[info->url] = job;
+            job->AddCompleted(std::move(completed));
+            return job;
+        }
+    }
+    // Ended before it was queued: the callback runs at once.
+    job->AddCompleted(std::move(completed));
+    job->FailWith("Download Error: " + target + " is already being downloaded from " +
+                  Detail::SafeUrl(busyWith->info().url));
+    job->Cancel();
+    return job;
+}
+
+std::shared_ptr<VornDownloaders> VornDownloadManager::DownloadAsync(const std::vector<std::shared_ptr<DownloadInfo>>& infos) {
+    auto batch = std::make_shared<VornDownloaders>();
+    for (const auto& info : infos) batch->AddDownload(DownloadAsync(info, nullptr));
+    return batch;
+}
+
+// ---- control ----
+
+void VornDownloadManager::Pause() {
+    auto& m = M();
+    if (m.IsPause.exchange(true)) return;
+    std::vector<Job> candidates;
+    std::uint64_t generation;
+    {
+        std::lock_guard lock(m._lock);
+        generation = m.generation;
+        candidates = m.Processing;
+    }
+    // Only transferring jobs stop; a job in its final check finishes it.
+    std::vector<Job> cancelled;
+    for (auto& job : candidates)
+        if (job->CancelForPause()) cancelled.push_back(job);
+    if (cancelled.empty()) return;
+    std::lock_guard lock(m._lock);
+    for (auto& job : cancelled) {
+        auto it = std::find(m.Processing.begin(), m.Processing.end(), job);
+        if (it == m.Processing.end()) continue;
+        m.Processing.erase(it);
+        if (m.generation == generation) m.Prepareing.push_back(job);
+    }
+}
+
+void VornDownloadManager::UnPause() { M().IsPause.store(false); }
+
+void VornDownloadManager::ClearAllDownloads() {
+    auto& m = M();
+    std::vector<Job> processing;
+    {
+        std::lock_guard lock(m._lock);
+        ++m.generation;
+        processing = std::move(m.Processing);
+        m.Processing.clear();
+        m.Prepareing.clear();
+        m.Prepared.clear();
+        m.Cache.clear();
+    }
+    for (auto& job : processing) job->Cancel();
+}
+
+bool VornDownloadManager::Working() {
+    auto& m = M();
+    std::lock_guard lock(m._lock);
+    return WorkingLocked(m);
+}
+
+bool VornDownloadManager::IsPause() { return M().IsPause.load(); }
+std::int64_t VornDownloadManager::TotalBandwidth() { return M().TotalBandwidth.load(); }
+
+// ---- the tick ----
+
+void VornDownloadManager::UpdateAll() {
+    if (M().IsPause.load()) return;
+    UpdatePrepare();
+    UpdateProcessing();
+    UpdateEnded();
+    UpdateProgress();
+}
+
+void VornDownloadManager::UpdatePrepare() {
+    auto& m = M();
+    std::vector<Job> starting;
+    {
+        std::lock_guard lock(m._lock);
+        if (!WorkingLocked(m)) return;
+        int free = maxPrepareCount - m.prepareingCount;
+        for (int i = 0; i < free && !m.Prepareing.empty(); ++i) {
+            Job job = m.Prepareing.front();
+            m.Prepareing.pop_front();
+            if (job->State.load() != DownloadState::Wait) continue;
+            job->managerData.generation = m.generation;
+            job->managerData.epoch = m.epoch;
+            m.preparing.insert(job.get());
+            ++m.prepareingCount;
+            starting.push_back(std::move(job));
+        }
+    }
+    for (auto& job : starting) {
+        if (job->Prepare()) continue;
+        // Nothing started: the slot goes back at once.
+        std::lock_guard lock(m._lock);
+        m.preparing.erase(job.get());
+        if (job->managerData.epoch == m.epoch) --m.prepareingCount;
+        auto found = m.Cache.find(job->info().url);
+        if (found != m.Cache.end() && found->second == job) m.Cache.erase(found);
+    }
+}
+
+void VornDownloadManager::PreparedDownload(const Job& job) {
+    auto& m = M();
+    bool ended = false;
+    {
+        std::lock_guard lock(m._lock);
+        m.preparing.erase(job.get());
+        if (job->managerData.epoch == m.epoch) --m.prepareingCount;
+        const bool current = job->managerData.generation == m.generation;
+        if (job->State.load() == DownloadState::Prepared) {
+            if (current) {
+                m.Prepared.push_back(job);
+                if (!job->managerData.countedInTotal) {
+                    job->managerData.countedInTotal = true;
+                    m.TotalSize += job->TotalSize.load() - job->DownloadedSize.load();
+                }
+                if (!job->managerData.receiveAttached) {
+                    job->managerData.receiveAttached = true;
+                    job->OnReceive = &VornDownloadManager::OnReceive;
+                }
+            }
+        } else {
+            ended = true;
+            auto found = m.Cache.find(job->info().url);
+            if (found != m.Cache.end() && found->second == job) m.Cache.erase(found);
+        }
+    }
+    if (ended) job->KeepWaiting();  // releases the ended job
+}
+
+void VornDownloadManager::UpdateProcessing() {
+    auto& m = M();
+    std::vector<Job> processing;
+    {
+        std::lock_guard lock(m._lock);
+        if (!WorkingLocked(m)) return;
+        const std::size_t limit = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, VornDownloadConfig::MaxDownCount)),
+                                                        m.Prepared.size() + m.Processing.size());
+        while (!m.Prepared.empty() && m.Processing.size() < limit) {
+            Job job = m.Prepared.front();
+            m.Prepared.pop_front();
+            m.Processing.push_back(job);
+            job->Start();
+        }
+        processing = m.Processing;
+    }
+    for (auto& job : processing) job->Update();
+}
+
+void VornDownloadManager::UpdateEnded() {
+    auto& m = M();
+    std::vector<Job> processing;
+    {
+        std::lock_guard lock(m._lock);
+        processing = m.Processing;
+    }
+    // The wait test releases an ended job (joining its part threads), so it runs outside the lock.
+    std::vector<Job> removed;
+    for (std::size_t i = processing.size(); i-- > 0;) {
+        Job& job = processing[i];
+        if (job->KeepWaiting()) continue;
+        if (job->State.load() == DownloadState::Failed) Engine::Log::Error("Download Error!");
+        removed.push_back(job);
+    }
+    if (removed.empty()) return;
+    std::lock_guard lock(m._lock);
+    for (auto& job : removed) m.Processing.erase(std::remove(m.Processing.begin(), m.Processing.end(), job), m.Processing.end());
+}
+
+void VornDownloadManager::UpdateProgress() {
+    auto& m = M();
+    float fraction = 0, fileFraction = 0;
+    int done = 0, n = 0;
+    std::int64_t received = 0, total = 0, fileDown = 0, fileTotal = 0;
+    ProgressType type = VornDownloadConfig::ProgressType;
+    {
+        std::lock_guard lock(m._lock);
+        if (!WorkingLocked(m)) return;
+        m.timer += static_cast<float>(Engine::Time::DeltaTime());
+        if (!(m.timer > VornDownloadConfig::CalcProgressTime)) return;
+        m.timer = 0;
+        const std::int64_t B = m.TotalDownloadedBytes;
+        float period = VornDownloadConfig::CalcProgressTime;
+        float bandwidth = period > 0 ? static_cast<float>(B - m.lastDownloadedBytes) / period : 0.0f;
+        m.TotalBandwidth.store(std::isfinite(bandwidth) && bandwidth < 9.2e18f && bandwidth > -9.2e18f
+                                   ? static_cast<std::int64_t>(bandwidth)
+                                   : 0);
+        m.lastDownloadedBytes = B;
+        received = B;
+        total = m.TotalSize;
+        if (type == ProgressType::FileProgress) {
+            if (m.Processing.empty()) return;
+            n = static_cast<int>(m.Cache.size());
+            done = n - static_cast<int>(m.Prepared.size());
+            const Job& f = m.Processing.front();
+            fileDown = f->DownloadedSize.load();
+            fileTotal = f->TotalSize.load();
+            fraction = n > 0 ? static_cast<float>(done) / static_cast<float>(n) : 0.0f;
+            fileFraction = fileTotal > 0 ? static_cast<float>(fileDown) / static_cast<float>(fileTotal) : 0.0f;
+        } else if (type == ProgressType::FullProgress) {
+            fraction = total > 0 ? static_cast<float>(received) / static_cast<float>(total) : 0.0f;
+        } else {
+            return;
+        }
+    }
+    const std::string speed = GetDisplaySpeed(static_cast<float>(TotalBandwidth()));
+    if (type == ProgressType::FileProgress) {
+        if (auto cb = OnProgressFile)
+            cb(fraction, fileFraction, done, n, GetDisplaySize(fileDown), GetDisplaySize(fileTotal), speed);
+    } else if (auto cb = OnProgress) {
+        cb(fraction, GetDisplaySize(received), GetDisplaySize(total), speed);
+    }
+}
+
+// ---- byte counter and limiter ----
+
+void VornDownloadManager::OnReceive(std::int64_t n) {
+    auto& m = M();
+    std::int64_t total;
+    {
+        std::lock_guard lock(m._lock);
+        const std::int64_t now = NowMs(m);
+        if (m.m_nLastTime == 0) m.m_nLastTime = now;
+        const std::int64_t d = now - m.m_nLastTime;
+        if (d > 1000) {
+            const std::int64_t r = d % 1000;
+            m.m_nLastTime = now - r;
+            m.m_nDownSize = (m.m_nDownSize + n) * r / d;
+        } else {
+            m.m_nDownSize += n;
+        }
+        m.TotalDownloadedBytes += n;
+        total = m.TotalDownloadedBytes;
+    }
+    CrashPoint("received", total);
+}
+
+bool VornDownloadManager::IsNeedLimitDown() {
+    auto& m = M();
+    std::lock_guard lock(m._lock);
+    const std::int64_t limit = VornDownloadConfig::LimitedSpeed.load();
+    if (m.m_nDownSize <= limit) return false;
+    const std::int64_t now = NowMs(m);
+    if (m.m_nLastTime == 0) m.m_nLastTime = now;
+    const std::int64_t e = std::max<std::int64_t>(1, now - m.m_nLastTime);
+    const std::int64_t bandwidth = m.m_nDownSize / e * 1000 + m.m_nDownSize % e * 1000 / e;
+    m.TotalBandwidth.store(bandwidth);
+    return bandwidth > limit;
+}
+
+void VornDownloadManager::SetClock(std::function<std::int64_t()> clock) {
+    auto& m = M();
+    std::lock_guard lock(m._lock);
+    m.clock = std::move(clock);
+}
+
+// ---- display ----
+
+std::string VornDownloadManager::GetDisplaySize(std::int64_t n) {
+    if (n >= 1073741824) return Fixed2(static_cast<float>(n) * BYTES_2_GB, "GB");
+    if (n >= 1048576) return Fixed2(static_cast<float>(n) * BYTES_2_MB, "MB");
+    if (n >= 1024) return Fixed2(static_cast<double>(n / 1024), "KB");
+    return Fixed2(static_cast<double>(n), "B");
+}
+
+std::string VornDownloadManager::GetDisplaySpeed(float v) {
+    if (v >= 1073741824.0f) return Fixed2(v * (1.0f / 1073741824.0f), "GB/s");
+    if (v >= 1048576.0f) return Fixed2(v * (1.0f / 1048576.0f), "MB/s");
+    if (v >= 1024.0f) return Fixed2(v * (1.0f / 1024.0f), "KB/s");
+    return Fixed2(v, "B/s");
+}
+
+// ---- snapshots ----
+
+std::vector<Job> VornDownloadManager::Prepareing() {
+    auto& m = M();
+    std::lock_guard lock(m._lock);
+    return {m.Prepareing.begin(), m.Prepareing.end()};
+}
+std::vector<Job> VornDownloadManager::Prepared() {
+    auto& m = M();
+    std::lock_guard lock(m._lock);
+    return {m.Prepared.begin(), m.Prepared.end()};
+}
+std::vector<Job> VornDownloadManager::Processing() {
+    auto& m = M();
+    std::lock_guard lock(m._lock);
+    return m.Processing;
+}
+std::size_t VornDownloadManager::CacheCount() {
+    auto& m = M();
+    std::lock_guard lock(m._lock);
+    return m.Cache.size();
+}
+int VornDownloadManager::PrepareingCount() {
+    auto& m = M();
+    std::lock_guard lock(m._lock);
+    return m.prepareingCount;
+}
+std::int64_t VornDownloadManager::TotalDownloadedBytes() {
+    auto& m = M();
+    std::lock_guard lock(m._lock);
+    return m.TotalDownloadedBytes;
+}
+std::int64_t VornDownloadManager::TotalSize() {
+    auto& m = M();
+    std::lock_guard lock(m._lock);
+    return m.TotalSize;
+}
+
+void VornDownloadManager::ResetForTests() {
+    ClearAllDownloads();
+    auto& m = M();
+    std::lock_guard lock(m._lock);
+    ++m.epoch;
+    ++m.generation;
+    m.preparing.clear();
+    m.m_nDownSize = 0;
+    m.TotalDownloadedBytes = 0;
+    m.m_nLastTime = 0;
+    m.TotalBandwidth.store(0);
+    m.IsPause.store(false);
+    m.TotalSize = 0;
+    m.prepareingCount = 0;
+    m.timer = 0;
+    m.lastDownloadedBytes = 0;
+    m.clock = nullptr;
 }
 
 }  // namespace VornSys::Download

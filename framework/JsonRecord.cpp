@@ -51,13 +51,28 @@ double FloatToJson(float value) {
 }
 
 Json Parse(std::string_view text, int maxDepth) {
-    Json::parser_callback_t cap = [maxDepth](int depth, Json::parse_event_t event, Json&) {
-        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
-            depth >= maxDepth)
-            throw DepthExceeded("JSON nesting deeper than " + std::to_string(maxDepth) + " levels");
-        return true;
-    };
-    return Json::parse(text.begin(), text.end(), cap, true, false);
+    // The nesting cap is checked by a scan ahead of the parse: the parser's callback form would cost
+    // several allocations per text. Brackets inside strings do not count; malformed text is left to
+    // the parser.
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth)
+                throw DepthExceeded("JSON nesting deeper than " + std::to_string(maxDepth) + " levels");
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return Json::parse(text.begin(), text.end(), nullptr, true, false);
 }
 
 std::string Dump(const Json& value, bool indented) {

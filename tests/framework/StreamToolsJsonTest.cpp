@@ -200,6 +200,9 @@ TEST(StreamToolsJson, DeepNestingIsRefusedNotFollowed) {
     EXPECT_TRUE(StreamTools::DeserializeObject<Everything>(ok).has_value());
     std::string over = R"({"any":)" + std::string(128, '[') + std::string(128, ']') + "}";
     EXPECT_FALSE(StreamTools::DeserializeObject<Everything>(over).has_value());
+    // Brackets inside strings, also after an escaped quote, are text, not nesting.
+    std::string quoted = R"({"any":"\")" + std::string(1000, '[') + R"("})";
+    EXPECT_TRUE(StreamTools::DeserializeObject<Everything>(quoted).has_value());
 }
 
 TEST(StreamToolsJson, SelfReferencingRecords) {

@@ -1,0 +1,39 @@
+// Downloader hot paths: the byte counter every part thread calls per 4 KiB read, the resume
+// record text written after each finished part, and the display texts of the progress report.
+#include <benchmark/benchmark.h>
+
+#include "download/FileCachedInfo.h"
+#include "download/VornDownloadManager.h"
+
+using namespace VornSys::Download;
+
+static void BM_OnReceive(benchmark::State& state) {
+    if (state.thread_index() == 0) VornDownloadManager::ResetForTests();
+    for (auto _ : state) VornDownloadManager::OnReceive(4096);
+    state.SetBytesProcessed(state.iterations() * 4096);
+}
+BENCHMARK(BM_OnReceive)->ThreadRange(1, 32)->UseRealTime();
+
+static void BM_RecordText(benchmark::State& state) {
+    const std::int64_t parts = state.range(0);
+    auto record = FileCachedInfo::Create("http://127.0.0.1/file.bin", "0123abcd", parts * VornDownloadConfig::PartSize,
+                                         VornDownloadConfig::PartSize);
+    for (auto _ : state) {
+        record.UpdateProgress(0, VornDownloadConfig::PartSize);
+        benchmark::DoNotOptimize(record.ToText());
+    }
+}
+BENCHMARK(BM_RecordText)->Arg(1)->Arg(21)->Arg(200);
+
+static void BM_DisplayTexts(benchmark::State& state) {
+    std::int64_t n = 1;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(VornDownloadManager::GetDisplaySize(n));
+        benchmark::DoNotOptimize(VornDownloadManager::GetDisplaySpeed(static_cast<float>(n)));
+        n = n * 3 + 1;
+        if (n > (std::int64_t{1} << 40)) n = 1;
+    }
+}
+BENCHMARK(BM_DisplayTexts);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,56 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "engine/core/Export.h"
+
+namespace VornSys::Download {
+
+// A request for one file. The job keeps the caller's record and writes the queried size into it.
+struct DownloadInfo {
+    std::string url;
+    std::string savePath;
+    std::int64_t size = 0;  // 0 or less: unknown, asked from the server
+    std::string crc;        // expected CRC-32 as hex text; empty for none
+};
+
+enum class DownloadState : int { Wait = 0, Prepared = 1, Progressing = 2, CheckHash = 3, Success = 4, Failed = 5 };
+enum class CheckType : int { CRC32 = 0, FileSize = 1, Null = 2 };
+enum class ProgressType : int { FullProgress = 0, FileProgress = 1 };
+
+// The downloader's tunable settings. Writable at any time from the main thread; a new value takes
+// effect at its next use.
+struct VORN_SYS_API VornDownloadConfig {
+    // Read by part threads.
+    static inline std::atomic<bool> LimitSpeed{false};
+    static inline std::atomic<std::int64_t> LimitedSpeed{5242880};
+    static constexpr int BlockSize = 4096;
+    static constexpr int PageSize = 409600;
+    static inline int MaxMemorySize = 204800;
+    static inline float CalcProgressTime = 1.0f;
+    static inline VornSys::Download::ProgressType ProgressType = ::VornSys::Download::ProgressType::FullProgress;
+    static constexpr int ReadWriteTimeOut = 60000;
+    static constexpr int TimeOutWait = 30000;
+    static inline int RetryCount = 3;
+    static inline int MaxDownCount = 5;
+    static inline int MaxDownThreadCount = 5;
+    static constexpr bool IsPartFile = true;
+    static constexpr int PartSize = 52428800;
+    // Read by prepare and hash threads.
+    static inline std::atomic<VornSys::Download::CheckType> CheckType{::VornSys::Download::CheckType::CRC32};
+
+    // Overrides for tests and tools: 0 keeps the constant above.
+    static inline std::atomic<std::int64_t> PartSizeOverride{0};
+    static inline std::atomic<int> ReadWriteTimeOutOverride{0};
+    static inline std::atomic<int> TimeOutWaitOverride{0};
+
+    static std::int64_t EffectivePartSize() { std::int64_t v = PartSizeOverride.load();
+        return v > 0 ? v : PartSize; }
+    static int EffectiveReadWriteTimeOut() { int v = ReadWriteTimeOutOverride.load();
+        return v > 0 ? v : ReadWriteTimeOut; }
+    static int EffectiveTimeOutWait() { int v = TimeOutWaitOverride.load();
+        return v > 0 ? v : TimeOutWait; }
+};
+
+}  // namespace VornSys::Download

@@ -1,0 +1,180 @@
+#include "download/DownloadUtil.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "download/CrashPoints.h"
+#include "engine/core/Log.h"
+
+namespace VornSys::Download {
+namespace {
+std::atomic<CrashHandler> g_crashHandler{nullptr};
+}
+
+void SetCrashHandler(CrashHandler handler) { g_crashHandler.store(handler); }
+
+void CrashPoint(const char* point, std::int64_t value) {
+    if (CrashHandler h = g_crashHandler.load(std::memory_order_relaxed)) h(point, value);
+}
+
+namespace Detail {
+namespace {
+
+std::string_view UserInfo(std::string_view url) {
+    auto scheme = url.find("://");
+    if (scheme == std::string_view::npos) return {};
+    auto start = scheme + 3;
+    auto end = url.find_first_of("/?#", start);
+    std::string_view authority = url.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    auto at = authority.rfind('@');
+    if (at == std::string_view::npos) return {};
+    return authority.substr(0, at + 1);
+}
+
+[[noreturn]] void ThrowErrno(const std::string& what, const std::string& path) {
+    throw std::system_error(errno, std::generic_category(), what + " " + path);
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() {
+        int f = fd_;
+        fd_ = -1;
+        return f;
+    }
+
+private:
+    int fd_;
+};
+
+void CreateParent(const std::string& path) {
+    auto parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent);
+}
+
+}  // namespace
+
+std::string SafeUrl(std::string_view url) {
+    auto info = UserInfo(url);
+    if (info.empty()) return std::string(url);
+    std::string out(url);
+    out.erase(static_cast<std::size_t>(info.data() - url.data()), info.size());
+    return out;
+}
+
+std::string Scrub(std::string text, std::string_view url) {
+    auto info = UserInfo(url);
+    if (info.empty()) return text;
+    for (auto pos = text.find(info); pos != std::string::npos; pos = text.find(info, pos)) text.erase(pos, info.size());
+    return text;
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+void WriteAt(int fd, const void* data, std::size_t size, std::int64_t offset) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = ::pwrite(fd, p, size, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw std::system_error(errno, std::generic_category(), "write");
+        }
+        p += n;
+        size -= static_cast<std::size_t>(n);
+        offset += n;
+    }
+}
+
+void WriteRecordFile(const std::string& path, std::string_view text) {
+    CreateParent(path);
+    const std::string sibling = path + ".new";
+    {
+        Fd fd(::open(sibling.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        if (fd.get() < 0) ThrowErrno("open", sibling);
+        try {
+            std::size_t half = text.size() / 2;
+            WriteAt(fd.get(), text.data(), half, 0);
+            CrashPoint("mid-record-write");
+            WriteAt(fd.get(), text.data() + half, text.size() - half, static_cast<std::int64_t>(half));
+            if (::fsync(fd.get()) != 0) ThrowErrno("fsync", sibling);
+        } catch (...) {
+            ::unlink(sibling.c_str());
+            throw;
+        }
+        int f = fd.release();
+        if (::close(f) != 0) {
+            ::unlink(sibling.c_str());
+            ThrowErrno("close", sibling);
+        }
+    }
+    if (::rename(sibling.c_str(), path.c_str()) != 0) {
+        int e = errno;
+        ::unlink(sibling.c_str());
+        errno = e;
+        ThrowErrno("rename", path);
+    }
+    SyncParentDir(path);
+    CrashPoint("after-record-write");
+}
+
+void SyncFile(const std::string& path) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) ThrowErrno("open", path);
+    if (::fsync(fd.get()) != 0) ThrowErrno("fsync", path);
+}
+
+void SyncParentDir(const std::string& path) {
+    auto parent = std::filesystem::path(path).parent_path();
+    std::string dir = parent.empty() ? "." : parent.string();
+    Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() >= 0) (void)::fsync(fd.get());
+}
+
+void CreateSizedFile(const std::string& path, std::int64_t size) {
+    CreateParent(path);
+    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (fd.get() < 0) ThrowErrno("open", path);
+    if (::ftruncate(fd.get(), static_cast<off_t>(size)) != 0) ThrowErrno("ftruncate", path);
+    int f = fd.release();
+    if (::close(f) != 0) ThrowErrno("close", path);
+}
+
+std::int64_t FileLength(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+bool Exists(const std::string& path) { return FileLength(path) >= 0; }
+
+void DeleteFileLogged(const std::string& path) {
+    if (path.empty()) return;
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return;
+    if (!std::filesystem::remove(path, ec) && ec) Engine::Log::Error(ec.message() + ": " + path);
+}
+
+}  // namespace Detail
+}  // namespace VornSys::Download

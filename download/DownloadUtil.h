@@ -1,0 +1,32 @@
+#pragma once
+// Internal helpers of the downloader: files, url texts for logs.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace VornSys::Download::Detail {
+
+// The url without "user:password@", for log lines.
+std::string SafeUrl(std::string_view url);
+// The text with the url's credentials (if any) removed.
+std::string Scrub(std::string text, std::string_view url);
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+
+// Writes the text to a sibling of `path`, syncs it and renames it over `path`; errors throw.
+void WriteRecordFile(const std::string& path, std::string_view text);
+// Syncs a file's data to disk; errors throw.
+void SyncFile(const std::string& path);
+// Syncs the folder that holds `path` (makes a rename durable); errors are ignored.
+void SyncParentDir(const std::string& path);
+// Creates or truncates the file and sets its length; errors throw.
+void CreateSizedFile(const std::string& path, std::int64_t size);
+// Length of a regular file, or -1 when it is missing.
+std::int64_t FileLength(const std::string& path);
+bool Exists(const std::string& path);
+// Nothing for an empty path or a missing file; a failure goes to the engine's error log.
+void DeleteFileLogged(const std::string& path);
+// Writes all bytes at the offset; errors throw.
+void WriteAt(int fd, const void* data, std::size_t size, std::int64_t offset);
+
+}  // namespace VornSys::Download::Detail

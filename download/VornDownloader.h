@@ -1,0 +1,135 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "download/DownloadTypes.h"
+#include "download/FileCachedInfo.h"
+#include "download/VornDownload.h"
+#include "engine/core/Export.h"
+#include "engine/tasks/WaitCondition.h"
+
+namespace VornSys::Download {
+
+// One file download: prepared on a thread of its own, fetched in parts on part threads, checked
+// on a hash thread. Also a wait object: a routine waiting on it is released once it has ended.
+class VORN_SYS_API VornDownloader : public Engine::WaitCondition, public std::enable_shared_from_this<VornDownloader> {
+public:
+    using Completed = std::function<void(VornDownloader&)>;
+
+    explicit VornDownloader(std::shared_ptr<DownloadInfo> info);
+    ~VornDownloader() override;
+    VornDownloader(const VornDownloader&) = delete;
+    VornDownloader& operator=(const VornDownloader&) = delete;
+
+    std::atomic<DownloadState> State{DownloadState::Wait};
+    // Bytes already present when preparation ended, and the file size then.
+    std::atomic<std::int64_t> DownloadedSize{0};
+    std::atomic<std::int64_t> TotalSize{0};
+    // Handed to every part: where received byte counts go.
+    std::function<void(std::int64_t)> OnReceive;
+    // Stored, never invoked.
+    Completed updated;
+
+    static constexpr int blockSize = 4096;
+    static constexpr std::int64_t pageSize = 52428800;
+
+    std::string Error() const;
+    DownloadInfo& info() const { return *info_; }
+    std::shared_ptr<DownloadInfo> infoPtr() const { return info_; }
+    // Adds a target to the completion callback. It runs on the prepare, main or hash thread.
+    void AddCompleted(Completed callback);
+
+    // Main thread: starts the preparation thread when the job waits; false when nothing started.
+    bool Prepare();
+    // The content length of the url (0 after a failure, -1 when the server sends none).
+    static std::int64_t GetWebFileSize(const std::string& url);
+    // True while the job has not ended; once ended, releases it and answers false.
+    bool KeepWaiting() override;
+    // The release: writes the record while parts run, closes the streams, stops the part threads.
+    // State and completion callback are untouched.
+    void Cancel();
+    std::string GetLocalPathNameByUrl(const std::string& url) const;
+    static std::string GetFileNameByUrl(const std::string& url);
+
+    // Main thread, the manager's tick.
+    void Start();
+    void Update();
+
+    // Parts that the scheduler starts with `running` parts running and `queued` waiting.
+    static int PartsToStart(int running, int queued, int maxThreads);
+
+    // For the manager.
+    // Cancels a transferring job and returns it to Wait with no parts; false (and nothing done)
+    // for a job in any other state.
+    bool CancelForPause();
+    // Ends the job as failed with this error (logged with the url), running its callback.
+    void FailWith(const std::string& message) { Fail(message); }
+    std::string TargetPath() const;
+    struct ManagerData {
+        std::uint64_t generation = 0;
+        std::uint64_t epoch = 0;
+        bool receiveAttached = false;
+        bool countedInTotal = false;
+    };
+    ManagerData managerData;  // guarded by the manager lock
+
+private:
+    struct Running {
+        std::thread thread;
+        std::shared_ptr<VornDownload> part;
+    };
+
+    void PrepareDownload();
+    void PrepareBody();
+    void CheckHash();
+    void RunCompleted();
+    void Fail(const std::string& message);
+    bool HashMode() const;
+    bool MoveToTarget();
+    void ClearThread();
+    void CancelLocked();
+    void StartHashThread();
+    PartStream* GetStream(const std::string& path, std::int64_t offset);
+    void BackStream(PartStream* stream);
+    void ReleaseStream();
+    // Records parts whose bytes are in: syncs the temporary, updates and writes the record.
+    void RecordFinished(std::vector<std::shared_ptr<VornDownload>> finished);
+
+    std::shared_ptr<DownloadInfo> info_;
+    mutable std::mutex errorLock_;
+    std::string error_;
+    mutable std::mutex completedLock_;
+    std::vector<Completed> completed_;
+
+    // Guarded by the job lock.
+    std::deque<std::shared_ptr<VornDownload>> Prepared;
+    std::vector<std::shared_ptr<VornDownload>> Processing;
+    std::vector<Running> RunningList;
+    std::optional<FileCachedInfo> fileCachedInfo;
+
+    // Serialises Update and Cancel of this job; never held while taking the manager lock,
+    // running a callback, or by a thread that part threads wait for.
+    std::mutex opLock_;
+    std::vector<std::unique_ptr<PartStream>> deactiveStreamPool, activeStreamPool;  // under opLock_
+
+    std::thread prepareDownloadThread;
+    std::thread checkHashThread;
+    std::atomic<bool> prepareDone_{true};
+    std::atomic<bool> hashDone_{true};
+    std::mutex threadLock_;  // guards the two thread objects
+
+    // Written by the prepare thread before the job is shared with the main thread.
+    std::string filePath, tmpFilePath, cacheInfoPath;
+    int retryCount = 0;
+};
+
+}  // namespace VornSys::Download

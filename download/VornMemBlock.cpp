@@ -1,0 +1,91 @@
+#include "download/VornMemBlock.h"
+
+#include <atomic>
+#include <limits>
+#include <mutex>
+
+namespace VornSys::Download {
+namespace {
+
+struct Pool {
+    std::mutex lock;
+    std::atomic<std::int32_t> curSize{0};
+    std::atomic<std::int32_t> useSize{0};
+    VornMemBlock* invalidBlock = nullptr;  // head of the free list
+    std::vector<std::unique_ptr<VornMemBlock>> all;
+};
+
+Pool& P() {
+    static Pool* pool = new Pool;  // blocks outlive every user, including threads at exit
+    return *pool;
+}
+
+// Counters saturate instead of overflowing.
+void Add(std::atomic<std::int32_t>& counter, std::int32_t n) {
+    std::int64_t next = static_cast<std::int64_t>(counter.load(std::memory_order_relaxed)) + n;
+    if (next > std::numeric_limits<std::int32_t>::max()) next = std::numeric_limits<std::int32_t>::max();
+    if (next < std::numeric_limits<std::int32_t>::min()) next = std::numeric_limits<std::int32_t>::min();
+    counter.store(static_cast<std::int32_t>(next), std::memory_order_relaxed);
+}
+
+}  // namespace
+
+VornMemBlock* VornMemBlock::AllockBlock(std::int64_t downloaded, std::int64_t downSize) {
+    Pool& p = P();
+    VornMemBlock* block = nullptr;
+    {
+        std::lock_guard lock(p.lock);
+        if (p.invalidBlock) {
+            block = p.invalidBlock;
+            p.invalidBlock = block->m_pNext;
+            Add(p.useSize, blockSize);
+        }
+    }
+    if (!block) {
+        auto made = std::make_unique<VornMemBlock>();
+        made->data.assign(blockSize, 0);
+        std::lock_guard lock(p.lock);
+        block = made.get();
+        p.all.push_back(std::move(made));
+        Add(p.curSize, blockSize);
+        Add(p.useSize, blockSize);
+    }
+    block->downloaded = downloaded;
+    block->downSize = downSize;
+    block->resFile = nullptr;
+    return block;
+}
+
+void VornMemBlock::FreeBlock(VornMemBlock* block) {
+    if (!block || block->data.empty()) return;
+    block->resFile = nullptr;
+    Pool& p = P();
+    std::lock_guard lock(p.lock);
+    Add(p.useSize, -blockSize);
+    block->m_pNext = p.invalidBlock;
+    p.invalidBlock = block;
+}
+
+bool VornMemBlock::WaitBlock(std::int32_t maxSize) { return P().useSize.load(std::memory_order_relaxed) >= maxSize; }
+
+void VornMemBlock::Clear() {
+    Pool& p = P();
+    std::lock_guard lock(p.lock);
+    p.invalidBlock = nullptr;
+}
+
+VornMemBlock* VornMemBlock::Reverse(VornMemBlock* block) {
+    VornMemBlock* previous = nullptr;
+    while (block) {
+        VornMemBlock* next = block->m_pNext;
+        block->m_pNext = previous;
+        previous = block;
+        block = next;
+    }
+    return previous;
+}
+
+std::int32_t VornMemBlock::CurBlockMemSize() { return P().curSize.load(); }
+std::int32_t VornMemBlock::UseBlockMemSize() { return P().useSize.load(); }
+
+}  // namespace VornSys::Download

@@ -1,0 +1,569 @@
+#include "engine/assets/ResourcePackage.h"
+
+#include <openssl/crypto.h>
+
+#include <chrono>
+#include <set>
+#include <stdexcept>
+
+#include "engine/assets/AssetObjects.h"
+#include "engine/assets/Integrity.h"
+#include "engine/assets/PackageInternal.h"
+#include "engine/assets/PackageManager.h"
+#include "engine/assets/PackageTree.h"
+#include "engine/assets/SafeName.h"
+#include "engine/assets/Signature.h"
+#include "engine/core/Paths.h"
+#include "engine/core/SceneManager.h"
+#include "engine/modules/ModuleLoader.h"
+#include "engine/tasks/WorkerPool.h"
+
+namespace Engine::Assets {
+namespace fs = std::filesystem;
+using Detail::StepOperation;
+
+namespace {
+
+constexpr uint64_t kMaxRecordSize = PackageVersionRecord::kMaxTextSize;
+constexpr uint64_t kMaxManifestSize = 256u << 20;
+constexpr uint64_t kMaxSignatureSize = Signature::kSize;
+
+bool ReadText(const fs::path& path, std::string& out, uint64_t max) {
+    std::vector<uint8_t> b;
+    if (!ReadFileBytes(path, b, max)) return false;
+    out.assign(b.begin(), b.end());
+    return true;
+}
+
+// Reads and checks a manifest stored under its CRC text.
+std::shared_ptr<const PackageManifest> LoadManifestFile(const fs::path& path, const std::string& crc,
+                                                        const std::string& package, std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (!ReadFileBytes(path, bytes, kMaxManifestSize)) {
+        error = "cannot read manifest " + path.string();
+        return nullptr;
+    }
+    if (Crc32Text(bytes) != crc) {
+        error = "manifest " + path.string() + " does not match its CRC " + crc;
+        return nullptr;
+    }
+    auto m = std::make_shared<PackageManifest>();
+    std::string why;
+    if (!ManifestFormat::Read(bytes, *m, why)) {
+        error = "manifest " + path.string() + " is damaged: " + why;
+        return nullptr;
+    }
+    if (m->packageName != package) {
+        error = "manifest " + path.string() + " belongs to package " + m->packageName;
+        return nullptr;
+    }
+    return m;
+}
+
+std::optional<PackageVersionRecord> LoadRecordFile(const fs::path& path, std::string& error) {
+    std::string text;
+    if (!ReadText(path, text, kMaxRecordSize)) {
+        error = "cannot read version record " + path.string();
+        return std::nullopt;
+    }
+    std::string why;
+    auto r = PackageVersionRecord::Parse(text, &why);
+    if (!r) error = "version record " + path.string() + " is damaged: " + why;
+    return r;
+}
+
+// Only http(s) addresses are asked: anything else (such as the boot's "local") fails at once
+// instead of being guessed into a host name.
+std::vector<std::string> Servers(const InitializeParameters& p) {
+    std::vector<std::string> s;
+    if (Detail::IsHttpUrl(p.defaultHostServer)) s.push_back(p.defaultHostServer);
+    if (Detail::IsHttpUrl(p.fallbackHostServer) && p.fallbackHostServer != p.defaultHostServer)
+        s.push_back(p.fallbackHostServer);
+    return s;
+}
+
+}  // namespace
+
+ResourcePackage::ResourcePackage(std::string name, std::string version)
+    : name_(std::move(name)), version_(std::move(version)) {}
+
+ResourcePackage::~ResourcePackage() { *alive_ = false; }
+
+fs::path ResourcePackage::BuiltinFolder() const {
+    fs::path root = params_.builtinRoot.empty() ? fs::path(Paths::StreamingAssetsPath()) : params_.builtinRoot;
+    return PackageTree::BuiltinFolder(root, name_);
+}
+
+fs::path ResourcePackage::CacheFolder() const {
+    fs::path root =
+        params_.cacheRoot.empty() ? fs::path(Paths::PersistentDataPath()) / "PackageCache" : params_.cacheRoot;
+    return root / name_;
+}
+
+std::shared_ptr<Detail::PackageView> ResourcePackage::View() const {
+    auto v = std::make_shared<Detail::PackageView>();
+    v->packageName = name_;
+    v->mode = params_.playMode;
+    v->manifest = manifest_;
+    v->simulateFolder = params_.simulateFolder;
+    if (params_.playMode != PlayMode::EditorSimulateMode) {
+        v->builtinFolder = BuiltinFolder();
+        if (params_.playMode == PlayMode::HostPlayMode) v->cacheFolder = CacheFolder();
+    }
+    v->decryption = params_.decryptionServices;
+    return v;
+}
+
+std::shared_ptr<StepOperation> ResourcePackage::Done(bool ok, std::string error) {
+    auto op = std::make_shared<StepOperation>();
+    op->Finish(ok, std::move(error));
+    return op;
+}
+
+void ResourcePackage::ResetState() {
+    initialized_ = false;
+    initStatus_ = OperationStatus::None;
+    initError_.clear();
+    params_ = InitializeParameters{};
+    manifest_.reset();
+    loaded_.clear();
+}
+
+void ResourcePackage::SetManifest(std::shared_ptr<const PackageManifest> manifest) {
+    manifest_ = std::move(manifest);
+    loaded_.clear();
+}
+
+bool ResourcePackage::BuiltinFileExists(const std::string& fileName) const {
+    if (params_.queryServices && !params_.queryServices->QueryStreamingAssets(name_, fileName)) return false;
+    std::error_code ec;
+    return fs::is_regular_file(BuiltinFolder() / fileName, ec);
+}
+
+std::shared_ptr<AsyncOperation> ResourcePackage::InitializeAsync(InitializeParameters parameters) {
+    if (initialized_ && initStatus_ == OperationStatus::Failed) ResetState();
+    if (initialized_) return Done(false, "package " + name_ + " is already initialised");
+    initialized_ = true;
+    initStatus_ = OperationStatus::None;
+    initError_.clear();
+    params_ = std::move(parameters);
+    auto op = std::make_shared<StepOperation>();
+    std::weak_ptr<bool> alive = alive_;
+    op->onStep = [this, alive](StepOperation& self) {
+        if (alive.expired()) return self.Finish(false, "package destroyed");
+        std::string error;
+        try {
+            error = RunInitialize();
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        initStatus_ = error.empty() ? OperationStatus::Succeed : OperationStatus::Failed;
+        initError_ = error;
+        self.Finish(error.empty(), error);
+    };
+    AsyncOperation::Start(op);
+    return op;
+}
+
+std::string ResourcePackage::RunInitialize() {
+    std::error_code ec;
+    switch (params_.playMode) {
+    case PlayMode::EditorSimulateMode: {
+        if (!fs::is_directory(params_.simulateFolder, ec))
+            return "simulation folder " + params_.simulateFolder.string() + " does not exist";
+        auto m = std::make_shared<PackageManifest>();
+        m->packageName = name_;
+        m->packageVersion = version_;
+        for (auto it = fs::recursive_directory_iterator(params_.simulateFolder, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            if (!it->is_regular_file()) continue;
+            std::string address = fs::relative(it->path(), params_.simulateFolder).generic_string();
+            if (!IsSafeAddress(address)) continue;
+            EntryKind kind = address.ends_with(".scene") ? EntryKind::Scene
+                             : address.ends_with(".asset") ? EntryKind::Asset
+                                                           : EntryKind::RawFile;
+            m->assets.push_back({address, kind, 0});
+        }
+        m->AssemblyAddresses = params_.simulateAssemblyAddresses;
+        SetManifest(m);
+        return {};
+    }
+    case PlayMode::OfflinePlayMode: {
+        fs::path folder = BuiltinFolder();
+        std::string error;
+        auto record = LoadRecordFile(folder / PackageTree::VersionRecordFileName(name_, version_), error);
+        if (!record) return error;
+        auto m = LoadManifestFile(folder / PackageTree::ManifestFileName(name_, record->crc), record->crc, name_, error);
+        if (!m) return error;
+        SetManifest(m);
+        return {};
+    }
+    case PlayMode::HostPlayMode: {
+        fs::path cache = CacheFolder();
+        fs::create_directories(cache, ec);
+        if (ec) return "cannot create the cache folder " + cache.string() + ": " + ec.message();
+        std::string error;
+        if (fs::is_regular_file(cache / PackageTree::VersionRecordFileName(name_, version_), ec)) {
+            auto record = LoadRecordFile(cache / PackageTree::VersionRecordFileName(name_, version_), error);
+            if (record) {
+                auto m = LoadManifestFile(cache / PackageTree::ManifestFileName(name_, record->crc), record->crc,
+                                          name_, error);
+                if (m) {
+                    SetManifest(m);
+                    return {};
+                }
+            }
+        }
+        std::string recordName = PackageTree::VersionRecordFileName(name_, PackageTree::kBuildinVersion);
+        if (!BuiltinFileExists(recordName)) return {};  // the manifest update supplies one
+        fs::path builtin = BuiltinFolder();
+        auto record = LoadRecordFile(builtin / recordName, error);
+        if (!record) return error;
+        std::string manifestName = PackageTree::ManifestFileName(name_, record->crc);
+        auto m = LoadManifestFile(builtin / manifestName, record->crc, name_, error);
+        if (!m) return error;
+        std::vector<uint8_t> bytes;
+        if (ReadFileBytes(builtin / manifestName, bytes, kMaxManifestSize)) WriteFileAtomic(cache / manifestName, bytes);
+        std::string sigName = PackageTree::SignatureFileName(name_, record->crc);
+        if (ReadFileBytes(builtin / sigName, bytes, kMaxSignatureSize)) WriteFileAtomic(cache / sigName, bytes);
+        SetManifest(m);
+        return {};
+    }
+    }
+    return "unknown play mode";
+}
+
+namespace {
+struct VersionJob {
+    std::atomic<bool> done{false};
+    Detail::Fetcher fetcher;
+    Detail::Fetcher::Result result;
+    std::string url;
+};
+struct ManifestJob {
+    std::atomic<bool> done{false};
+    Detail::Fetcher fetcher;
+    std::string error;
+    std::shared_ptr<const PackageManifest> manifest;
+};
+}  // namespace
+
+std::shared_ptr<UpdatePackageVersionOperation> ResourcePackage::UpdatePackageVersionAsync(bool appendTimeTicks,
+                                                                                          int timeoutSeconds) {
+    auto op = std::make_shared<UpdatePackageVersionOperation>();
+    if (!initialized_ || initStatus_ != OperationStatus::Succeed) {
+        op->Finish(false, "package " + name_ + " is not initialised");
+        return op;
+    }
+    if (params_.playMode != PlayMode::HostPlayMode) {
+        op->Finish(true);
+        return op;
+    }
+    auto servers = Servers(params_);
+    if (servers.empty()) {
+        op->Finish(false, "no http(s) host server is set: \"" + params_.defaultHostServer + "\"");
+        return op;
+    }
+    std::string file = PackageTree::VersionRecordFileName(name_, version_);
+    std::string query;
+    if (appendTimeTicks)
+        query = "?" + std::to_string(std::chrono::system_clock::now().time_since_epoch().count());
+    auto job = std::make_shared<VersionJob>();
+    WorkerPool::Shared().Submit([job, servers, file, query, timeoutSeconds] {
+        for (const auto& s : servers) {
+            job->url = Detail::JoinUrl(s, file) + query;
+            job->result = job->fetcher.Get(job->url, kMaxRecordSize, timeoutSeconds);
+            if (job->result.ok || job->fetcher.Aborted()) break;
+        }
+        job->done.store(true, std::memory_order_release);
+    });
+    op->onAbort = [job] { job->fetcher.Abort(); };
+    op->onStep = [job](StepOperation& base) {
+        if (!job->done.load(std::memory_order_acquire)) return;
+        auto& self = static_cast<UpdatePackageVersionOperation&>(base);
+        if (!job->result.ok) return self.Finish(false, job->result.error + " : " + job->url);
+        std::string text(job->result.body.begin(), job->result.body.end());
+        auto record = PackageVersionRecord::Parse(text);
+        if (!record) return self.Finish(false, "Remote package version is empty : " + job->url);
+        self.record = std::move(record);
+        self.Finish(true);
+    };
+    AsyncOperation::Start(op);
+    return op;
+}
+
+std::shared_ptr<AsyncOperation> ResourcePackage::UpdatePackageManifestAsync(std::string version, int timeoutSeconds) {
+    if (!initialized_ || initStatus_ != OperationStatus::Succeed)
+        return Done(false, "package " + name_ + " is not initialised");
+    if (params_.playMode != PlayMode::HostPlayMode) return Done(true);
+    if (!IsSafeVersion(version)) return Done(false, "unsafe manifest version \"" + version + "\"");
+    fs::path cache = CacheFolder();
+    std::string manifestName = PackageTree::ManifestFileName(name_, version);
+    std::string sigName = PackageTree::SignatureFileName(name_, version);
+    std::string recordName = PackageTree::VersionRecordFileName(name_, version_);
+    std::string error;
+    std::error_code ec;
+    if (fs::is_regular_file(cache / manifestName, ec)) {
+        if (auto m = LoadManifestFile(cache / manifestName, version, name_, error)) {
+            PackageVersionRecord record{version, static_cast<int64_t>(fs::file_size(cache / manifestName, ec)),
+                                        PackageVersionRecord::kManifestRecordVersion};
+            WriteFileAtomic(cache / recordName, record.ToJson());
+            SetManifest(m);
+            return Done(true);
+        }
+    }
+    auto servers = Servers(params_);
+    if (servers.empty()) return Done(false, "no http(s) host server is set: \"" + params_.defaultHostServer + "\"");
+    std::string key = PackageManager::ManifestPublicKey();
+    auto job = std::make_shared<ManifestJob>();
+    std::string package = name_;
+    WorkerPool::Shared().Submit([job, servers, manifestName, sigName, recordName, cache, version, key, package,
+                                 timeoutSeconds] {
+        for (const auto& s : servers) {
+            auto mr = job->fetcher.Get(Detail::JoinUrl(s, manifestName), kMaxManifestSize, timeoutSeconds);
+            if (!mr.ok) {
+                job->error = mr.error + " : " + Detail::JoinUrl(s, manifestName);
+                if (job->fetcher.Aborted()) break;
+                continue;
+            }
+            auto sr = job->fetcher.Get(Detail::JoinUrl(s, sigName), kMaxSignatureSize, timeoutSeconds);
+            if (!sr.ok) {
+                job->error = sr.error + " : " + Detail::JoinUrl(s, sigName);
+                if (job->fetcher.Aborted()) break;
+                continue;
+            }
+            job->error.clear();
+            if (Crc32Text(mr.body) != version) {
+                job->error = "manifest " + manifestName + " does not match its CRC " + version;
+            } else if (key.empty()) {
+                job->error = "no public key for manifest signatures is set";
+            } else if (!Signature::Verify(key, mr.body, sr.body)) {
+                job->error = "manifest " + manifestName + " has no valid signature";
+            } else {
+                auto m = std::make_shared<PackageManifest>();
+                std::string why;
+                if (!ManifestFormat::Read(mr.body, *m, why)) {
+                    job->error = "manifest " + manifestName + " is refused: " + why;
+                } else if (m->packageName != package) {
+                    job->error = "manifest " + manifestName + " belongs to package " + m->packageName;
+                } else {
+                    try {
+                        WriteFileAtomic(cache / manifestName, mr.body);
+                        WriteFileAtomic(cache / sigName, sr.body);
+                        PackageVersionRecord record{version, static_cast<int64_t>(mr.body.size()),
+                                                    PackageVersionRecord::kManifestRecordVersion};
+                        WriteFileAtomic(cache / recordName, record.ToJson());
+                        job->manifest = m;
+                    } catch (const std::exception& e) {
+                        job->error = e.what();
+                    }
+                }
+            }
+            break;  // a server that answered decides; a refused manifest is not retried elsewhere
+        }
+        job->done.store(true, std::memory_order_release);
+    });
+    auto op = std::make_shared<StepOperation>();
+    std::weak_ptr<bool> alive = alive_;
+    op->onAbort = [job] { job->fetcher.Abort(); };
+    op->onStep = [this, alive, job](StepOperation& self) {
+        if (!job->done.load(std::memory_order_acquire)) return;
+        if (alive.expired()) return self.Finish(false, "package destroyed");
+        if (!job->manifest) return self.Finish(false, job->error.empty() ? "manifest update failed" : job->error);
+        SetManifest(job->manifest);
+        self.Finish(true);
+    };
+    AsyncOperation::Start(op);
+    return op;
+}
+
+std::shared_ptr<ResourceDownloaderOperation> ResourcePackage::CreateResourceDownloader(std::vector<std::string> tags,
+                                                                                       int downloadingMaxNumber,
+                                                                                       int failedTryAgain,
+                                                                                       int timeoutSeconds) {
+    ResourceDownloaderOperation::Settings s;
+    s.packageName = name_;
+    s.downloadingMaxNumber = downloadingMaxNumber;
+    s.failedTryAgain = failedTryAgain;
+    s.timeoutSeconds = timeoutSeconds;
+    if (initialized_ && params_.playMode == PlayMode::HostPlayMode && manifest_) {
+        s.defaultServer = params_.defaultHostServer;
+        s.fallbackServer = params_.fallbackHostServer;
+        s.cacheFolder = CacheFolder();
+        std::set<std::string> wanted(tags.begin(), tags.end());
+        for (const auto& b : manifest_->bundles) {
+            bool tagged = std::any_of(b.tags.begin(), b.tags.end(), [&](const std::string& t) { return wanted.count(t); });
+            if (!tagged) continue;
+            if (CheckBundleFile(s.cacheFolder / b.name, b).empty()) continue;
+            if (BuiltinFileExists(b.name)) continue;
+            s.files.push_back(b);
+        }
+    }
+    return std::make_shared<ResourceDownloaderOperation>(std::move(s));
+}
+
+std::shared_ptr<AsyncOperation> ResourcePackage::ClearCacheFilesAsync(ClearCacheMode mode) {
+    if (!initialized_) return Done(false, "package " + name_ + " is not initialised");
+    auto op = std::make_shared<StepOperation>();
+    fs::path cache = params_.playMode == PlayMode::HostPlayMode ? CacheFolder() : fs::path();
+    std::set<std::string> keep;
+    if (manifest_ && mode == ClearCacheMode::ClearUnusedBundleFiles)
+        for (const auto& b : manifest_->bundles) keep.insert(b.name);
+    op->onStep = [cache, keep](StepOperation& self) {
+        std::error_code ec;
+        if (!cache.empty() && fs::is_directory(cache, ec)) {
+            for (const auto& e : fs::directory_iterator(cache, ec)) {
+                std::string n = e.path().filename().string();
+                bool temp = n.find(".tmp.") != std::string::npos;
+                if (!temp && (n.ends_with(".version") || n.ends_with(".manifest") || n.ends_with(".manifest.sig")))
+                    continue;
+                if (!temp && keep.count(n)) continue;
+                std::error_code rm;
+                fs::remove(e.path(), rm);
+            }
+        }
+        self.Finish(true);
+    };
+    AsyncOperation::Start(op);
+    return op;
+}
+
+bool ResourcePackage::CheckLocationValid(std::string_view address) const {
+    return manifest_ && manifest_->FindAsset(address) != nullptr;
+}
+
+std::vector<std::string> ResourcePackage::GetBundleNameList() const {
+    return manifest_ ? manifest_->BundleNameList : std::vector<std::string>{};
+}
+std::vector<std::string> ResourcePackage::GetDependBundleNameList() const {
+    return manifest_ ? manifest_->DependBundleNameList : std::vector<std::string>{};
+}
+std::vector<std::string> ResourcePackage::GetAssemblyAddresses() const {
+    return manifest_ ? manifest_->AssemblyAddresses : std::vector<std::string>{};
+}
+std::vector<std::string> ResourcePackage::GetDependAssemblyAddresses() const {
+    return manifest_ ? manifest_->DependAssemblyAddresses : std::vector<std::string>{};
+}
+
+AssetHandle ResourcePackage::LoadAssetSync(const std::string& address) { return Load(address, LoadKind::Asset, true, true); }
+AssetHandle ResourcePackage::LoadAssetAsync(const std::string& address) { return Load(address, LoadKind::Asset, false, true); }
+AssetHandle ResourcePackage::LoadRawFileSync(const std::string& address) { return Load(address, LoadKind::RawFile, true, true); }
+AssetHandle ResourcePackage::LoadRawFileAsync(const std::string& address) {
+    return Load(address, LoadKind::RawFile, false, true);
+}
+AssetHandle ResourcePackage::LoadSceneSync(const std::string& address, bool activateOnLoad) {
+    return Load(address, LoadKind::Scene, true, activateOnLoad);
+}
+AssetHandle ResourcePackage::LoadSceneAsync(const std::string& address, bool activateOnLoad, int) {
+    return Load(address, LoadKind::Scene, false, activateOnLoad);
+}
+
+namespace {
+struct ReadJob {
+    std::atomic<bool> done{false};
+    std::optional<Detail::EntryData> entry;
+    std::string error;
+};
+}  // namespace
+
+AssetHandle ResourcePackage::Load(const std::string& address, LoadKind kind, bool sync, bool activateOnLoad) {
+    auto op = std::make_shared<Detail::LoadOperation>();
+    AssetHandle handle(op);
+    if (!initialized_ || initStatus_ != OperationStatus::Succeed) {
+        op->Finish(false, "package " + name_ + " is not initialised");
+        return handle;
+    }
+    std::string key = (kind == LoadKind::RawFile ? "raw:" : "asset:") + address;
+    // Builds on the main thread; shares a live object of the address.
+    auto complete = [this, key, address, kind, activateOnLoad](Detail::LoadOperation& self,
+                                                               const std::optional<Detail::EntryData>& entry,
+                                                               const std::string& readError) {
+        if (kind != LoadKind::Scene) {
+            if (auto it = loaded_.find(key); it != loaded_.end())
+                if (auto live = it->second.lock()) {
+                    if (!self.released) self.result = live;
+                    return self.Finish(true);
+                }
+        }
+        if (!entry) return self.Finish(false, readError);
+        std::string error;
+        std::shared_ptr<Detail::LoadedAsset> built;
+        try {
+            built = kind == LoadKind::Scene ? Detail::BuildScene(address, *entry, error)
+                                            : Detail::BuildAsset(address, *entry, kind == LoadKind::RawFile, error);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        if (!built) return self.Finish(false, error);
+        if (kind == LoadKind::Scene) {
+            if (activateOnLoad && !SceneManager::LoadScene(address)) return self.Finish(false, "cannot load scene " + address);
+        } else {
+            loaded_[key] = built;
+        }
+        if (!self.released) self.result = built;
+        self.Finish(true);
+    };
+    if (kind != LoadKind::Scene) {
+        if (auto it = loaded_.find(key); it != loaded_.end())
+            if (auto live = it->second.lock()) {
+                op->result = live;
+                op->Finish(true);
+                return handle;
+            }
+    }
+    auto view = View();
+    if (sync) {
+        std::string error;
+        auto entry = Detail::ReadEntry(*view, address, error);
+        complete(*op, entry, error);
+        return handle;
+    }
+    auto job = std::make_shared<ReadJob>();
+    WorkerPool::Shared().Submit([job, view, address] {
+        job->entry = Detail::ReadEntry(*view, address, job->error);
+        job->done.store(true, std::memory_order_release);
+    });
+    std::weak_ptr<bool> alive = alive_;
+    op->onStep = [job, alive, complete](Detail::StepOperation& base) {
+        if (!job->done.load(std::memory_order_acquire)) return;
+        auto& self = static_cast<Detail::LoadOperation&>(base);
+        if (alive.expired()) return self.Finish(false, "package destroyed");
+        complete(self, job->entry, job->error);
+    };
+    AsyncOperation::Start(op);
+    return handle;
+}
+
+Task<void> ResourcePackage::LoadAssembly(std::string passwd) {
+    struct Wipe {
+        std::string& s;
+        ~Wipe() {
+            if (!s.empty()) OPENSSL_cleanse(s.data(), s.size());
+        }
+    } wipeKey{passwd};
+    if (isAssemblyLoaded) co_return;
+    auto decryption = params_.decryptionServices;
+    for (const auto& address : GetAssemblyAddresses()) {
+        AssetHandle h = LoadRawFileSync(address);
+        struct Release {
+            AssetHandle& h;
+            ~Release() {
+                if (auto* t = h.GetAssetObject<TextAsset>()) t->Wipe();
+                h.Release();
+            }
+        } release{h};
+        if (h.Status() != OperationStatus::Succeed)
+            throw std::runtime_error("LoadAssembly: " + address + ": " + h.LastError());
+        if (!decryption) throw std::runtime_error("LoadAssembly: no decryption services for " + address);
+        auto plain = decryption->DecryptModule(h.GetRawFileData(), passwd);
+        if (!plain)
+            throw std::runtime_error("LoadAssembly: " + address + " is not an encrypted module or does not decrypt");
+        auto result = Modules::ModuleLoader::LoadFromMemory(address, *plain);
+        if (!plain->empty()) OPENSSL_cleanse(plain->data(), plain->size());
+        if (!result.Ok() && result.code != Modules::LoadCode::AlreadyLoaded)
+            throw std::runtime_error("LoadAssembly: " + address + ": " + result.message);
+    }
+    isAssemblyLoaded = true;
+}
+
+}  // namespace Engine::Assets

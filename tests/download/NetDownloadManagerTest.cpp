@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "DownloadTestFixture.h"
+#include "download/VornDownloaders.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/SceneManager.h"
+
+using namespace VornSys::Download;
+using VornTest::HttpRule;
+using VornTest::PatternBytes;
+using VornTest::ReadWholeFile;
+
+namespace {
+std::string Name(int i) {
+    std::string s = "m";
+    s += std::to_string(i);
+    s += ".bin";
+    return s;
+}
+std::string Path(int i) {
+    std::string s = "/";
+    s += Name(i);
+    return s;
+}
+}  // namespace
+
+class NetDownloadManager : public VornTest::DownloadTest {
+protected:
+    VornTest::HttpTestServer server;
+
+    // Files served slowly enough that frames see them transfer.
+    std::vector<std::string> AddSlowFiles(int count, std::int64_t size, int pauseMs) {
+        std::vector<std::string> contents;
+        for (int i = 0; i < count; ++i) {
+            const std::string path = Path(i);
+            contents.push_back(PatternBytes(static_cast<size_t>(size), static_cast<uint32_t>(100 + i)));
+            server.AddFile(path, contents.back());
+            HttpRule r;
+            r.trickleBytes = 4096;
+            r.tricklePauseMs = pauseMs;
+            server.SetRule(path, r);
+        }
+        return contents;
+    }
+};
+
+TEST_F(NetDownloadManager, DeduplicatesAndRunsFiveFilesAtOnce) {
+    auto contents = AddSlowFiles(8, 3 * kPart, 5);
+    std::vector<std::shared_ptr<DownloadInfo>> infos;
+    for (int i = 0; i < 8; ++i) {
+        auto info = std::make_shared<DownloadInfo>();
+        info->url = server.Url(Path(i));
+        info->savePath = save;
+        info->crc = VornTest::Crc8(contents[static_cast<size_t>(i)]);
+        infos.push_back(info);
+    }
+    infos.push_back(infos[2]);  // the same url twice: the same job twice
+    auto batch = VornDownloadManager::DownloadAsync(infos);
+    ASSERT_EQ(batch->Jobs().size(), 9u);
+    EXPECT_EQ(batch->Jobs()[2], batch->Jobs()[8]);
+    EXPECT_EQ(VornDownloadManager::CacheCount(), 8u);
+    size_t peak = 0;
+    int peakPreparing = 0;
+    ASSERT_TRUE(RunUntil([&] {
+        peak = std::max(peak, VornDownloadManager::Processing().size());
+        peakPreparing = std::max(peakPreparing, VornDownloadManager::PrepareingCount());
+        return !batch->KeepWaiting() && !VornDownloadManager::Working();
+    }));
+    EXPECT_EQ(peak, 5u);
+    EXPECT_LE(peakPreparing, 5);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(batch->Jobs()[static_cast<size_t>(i)]->State.load(), DownloadState::Success);
+        EXPECT_EQ(ReadWholeFile(Target(Name(i))), contents[static_cast<size_t>(i)]);
+    }
+    EXPECT_EQ(VornDownloadManager::PrepareingCount(), 0);
+    // Ended jobs stay cached until cleared.
+    EXPECT_EQ(VornDownloadManager::DownloadAsync(infos[0]), batch->Jobs()[0]);
+    VornDownloadManager::ClearAllDownloads();
+    EXPECT_EQ(VornDownloadManager::CacheCount(), 0u);
+    EXPECT_EQ(VornDownloadManager::TotalSize(), 8 * 3 * kPart);
+}
+
+TEST_F(NetDownloadManager, EmptyBatchKeepsWaiting) {
+    VornDownloaders batch;
+    EXPECT_TRUE(batch.KeepWaiting());
+    auto empty = VornDownloadManager::DownloadAsync(std::vector<std::shared_ptr<DownloadInfo>>{});
+    EXPECT_TRUE(empty->KeepWaiting());
+}
+
+TEST_F(NetDownloadManager, PauseCyclesLeakNoSlotAndResume) {
+    auto contents = AddSlowFiles(6, 4 * kPart, 3);
+    std::vector<VornDownloadManager::Job> jobs;
+    for (int i = 0; i < 6; ++i)
+        jobs.push_back(VornDownloadManager::DownloadAsync(server.Url(Path(i)), save, nullptr, 0,
+                                                          VornTest::Crc8(contents[static_cast<size_t>(i)])));
+    std::atomic<int> updatedCalls{0};
+    VornSysUpdater::updated = [&] { ++updatedCalls; };
+    for (int cycle = 0; cycle < 6; ++cycle) {
+        ASSERT_TRUE(RunUntil([&] { return VornDownloadManager::TotalDownloadedBytes() > (cycle + 1) * 20000; }));
+        VornDownloadManager::Pause();
+        VornDownloadManager::Pause();  // a second pause changes nothing
+        EXPECT_TRUE(VornDownloadManager::IsPause());
+        for (auto& job : VornDownloadManager::Processing())
+            EXPECT_NE(job->State.load(), DownloadState::Progressing);
+        const auto bytes = VornDownloadManager::TotalDownloadedBytes();
+        const int before = updatedCalls.load();
+        for (int i = 0; i < 10; ++i) Frame();
+        EXPECT_EQ(VornDownloadManager::TotalDownloadedBytes(), bytes);  // nothing advances while paused
+        EXPECT_EQ(updatedCalls.load(), before + 10);
+        VornDownloadManager::UnPause();
+    }
+    ASSERT_TRUE(RunUntil([&] {
+        return std::all_of(jobs.begin(), jobs.end(), [](auto& j) { return Ended(j); }) && !VornDownloadManager::Working();
+    }));
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(jobs[static_cast<size_t>(i)]->State.load(), DownloadState::Success) << jobs[static_cast<size_t>(i)]->Error();
+        EXPECT_EQ(ReadWholeFile(Target(Name(i))), contents[static_cast<size_t>(i)]);
+        EXPECT_TRUE(NoLeftovers(Name(i)));
+    }
+    EXPECT_EQ(VornDownloadManager::PrepareingCount(), 0);
+    EXPECT_EQ(VornDownloadManager::TotalSize(), 6 * 4 * kPart);  // each job counted once
+}
+
+TEST_F(NetDownloadManager, CallbacksReenterTheManagerFromAnyThread) {
+    auto contents = AddSlowFiles(4, 2 * kPart, 1);
+    std::mutex m;
+    std::vector<VornDownloadManager::Job> followUps;
+    std::atomic<int> done{0};
+    auto chain = [&](int next) {
+        return [&, next](VornDownloader&) {
+            ++done;
+            VornDownloadManager::Pause();
+            VornDownloadManager::UnPause();
+            auto job = VornDownloadManager::DownloadAsync(server.Url(Path(next)), save, nullptr, 0,
+                                                          VornTest::Crc8(contents[static_cast<size_t>(next)]));
+            std::lock_guard lock(m);
+            followUps.push_back(job);
+        };
+    };
+    auto a = VornDownloadManager::DownloadAsync(server.Url("/m0.bin"), save, chain(2), 0, VornTest::Crc8(contents[0]));
+    auto b = VornDownloadManager::DownloadAsync(server.Url("/m1.bin"), save, chain(3), 0, VornTest::Crc8(contents[1]));
+    ASSERT_TRUE(RunUntil([&] {
+        std::lock_guard lock(m);
+        return followUps.size() == 2 && Ended(followUps[0]) && Ended(followUps[1]) && !VornDownloadManager::Working();
+    }));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(ReadWholeFile(Target(Name(i))), contents[static_cast<size_t>(i)]);
+
+    // A callback that clears everything, and one that asks for an ended url again.
+    VornDownloadManager::ClearAllDownloads();
+    std::filesystem::remove(Target("m0.bin"));
+    std::atomic<bool> cleared{false};
+    auto c = VornDownloadManager::DownloadAsync(server.Url("/m0.bin"), save, [&](VornDownloader& self) {
+        EXPECT_EQ(VornDownloadManager::DownloadAsync(self.infoPtr()).get(), &self);
+        VornDownloadManager::ClearAllDownloads();
+        cleared = true;
+    }, 0, VornTest::Crc8(contents[0]));
+    ASSERT_TRUE(RunUntil([&] { return cleared.load() && !VornDownloadManager::Working(); }));
+    EXPECT_EQ(c->State.load(), DownloadState::Success);
+    EXPECT_EQ(VornDownloadManager::CacheCount(), 0u);
+    EXPECT_EQ(done.load(), 2);
+}
+
+TEST_F(NetDownloadManager, ClearAllDownloadsEmptiesEveryQueue) {
+    auto contents = AddSlowFiles(7, 2 * kPart, 10);
+    for (int i = 0; i < 7; ++i) VornDownloadManager::DownloadAsync(server.Url(Path(i)), save);
+    ASSERT_TRUE(RunUntil([&] { return !VornDownloadManager::Processing().empty(); }));
+    VornDownloadManager::ClearAllDownloads();
+    EXPECT_FALSE(VornDownloadManager::Working());
+    EXPECT_TRUE(VornDownloadManager::Prepareing().empty());
+    // Preparations that were running report back and hand their slots back.
+    ASSERT_TRUE(RunUntil([&] { return VornDownloadManager::PrepareingCount() == 0; }));
+    EXPECT_FALSE(VornDownloadManager::Working());
+    // The records written on cancel let a new request resume.
+    server.ClearRules();
+    auto job = VornDownloadManager::DownloadAsync(server.Url("/m0.bin"), save, nullptr, 0, VornTest::Crc8(contents[0]));
+    ASSERT_TRUE(Finish(job));
+    EXPECT_EQ(job->State.load(), DownloadState::Success);
+    EXPECT_EQ(ReadWholeFile(Target("m0.bin")), contents[0]);
+}
+
+TEST_F(NetDownloadManager, UpdaterIsCreatedOnceAndClearsOnDestroy) {
+    auto* first = VornSysUpdater::Instance();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->gameObject()->name(), "VornSysUpdater");
+    VornSysUpdater::InitializeOnLoad();  // an updater exists: nothing new
+    EXPECT_EQ(VornSysUpdater::Instance(), first);
+    Engine::SceneManager::RegisterScene("Other", [](Engine::Scene&) {});
+    Engine::SceneManager::LoadScene("Other");
+    Frame();
+    EXPECT_EQ(VornSysUpdater::Instance(), first);  // survives scene loads
+
+    auto contents = AddSlowFiles(1, 2 * kPart, 20);
+    VornDownloadManager::DownloadAsync(server.Url("/m0.bin"), save);
+    ASSERT_TRUE(RunUntil([&] { return !VornDownloadManager::Processing().empty(); }));
+    Engine::Destroy(first->gameObject());
+    Frame();
+    EXPECT_EQ(VornSysUpdater::Instance(), nullptr);
+    EXPECT_EQ(VornDownloadManager::CacheCount(), 0u);
+    EXPECT_TRUE(VornDownloadManager::Processing().empty());
+}
+
+TEST_F(NetDownloadManager, SpeedLimitHoldsPartsBack) {
+    const std::string bytes = PatternBytes(3 * kPart, 77);
+    server.AddFile("/lim.bin", bytes);
+    VornDownloadConfig::LimitSpeed = true;
+    VornDownloadConfig::LimitedSpeed = 8192;
+    std::int64_t clock = 1000;
+    VornDownloadManager::SetClock([&] { return clock; });  // frozen: the window never drains by itself
+    auto job = VornDownloadManager::DownloadAsync(server.Url("/lim.bin"), save, nullptr, 0, VornTest::Crc8(bytes));
+    ASSERT_TRUE(RunUntil([&] { return VornDownloadManager::TotalDownloadedBytes() > 8192; }));
+    for (int i = 0; i < 50; ++i) Frame();
+    // Every part sleeps once the window holds more than the limit.
+    EXPECT_LE(VornDownloadManager::TotalDownloadedBytes(), 8192 + 5 * 4096);
+    VornDownloadConfig::LimitSpeed = false;
+    ASSERT_TRUE(Finish(job));
+    EXPECT_EQ(job->State.load(), DownloadState::Success);
+    EXPECT_EQ(ReadWholeFile(Target("lim.bin")), bytes);
+}

@@ -1,0 +1,516 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "DownloadTestFixture.h"
+#include "download/VornDownloaders.h"
+#include "support/TlsTestCertificates.h"
+
+using namespace VornSys::Download;
+using VornTest::HttpRule;
+using VornTest::PatternBytes;
+using VornTest::ReadWholeFile;
+
+namespace {
+
+size_t CountContaining(const std::vector<std::string>& lines, const std::string& needle) {
+    size_t n = 0;
+    for (const auto& l : lines)
+        if (l.find(needle) != std::string::npos) ++n;
+    return n;
+}
+
+}  // namespace
+
+class NetDownload : public VornTest::DownloadTest {
+protected:
+    VornTest::HttpTestServer server;
+};
+
+TEST_F(NetDownload, MultiPartFileInHashAndSizeMode) {
+    const std::string bytes = PatternBytes(6 * kPart + 777, 3);
+    server.AddFile("/f/a.bin", bytes);
+    server.AddFile("/f/b.bin", bytes);
+    std::atomic<int> calls{0};
+    auto a = VornDownloadManager::DownloadAsync(server.Url("/f/a.bin"), save, [&](VornDownloader&) { ++calls; }, 0,
+                                                VornTest::Crc8(bytes));
+    ASSERT_TRUE(Finish(a));
+    EXPECT_EQ(a->State.load(), DownloadState::Success) << a->Error();
+    EXPECT_EQ(calls.load(), 1);
+    EXPECT_EQ(ReadWholeFile(Target("a.bin")), bytes);
+    EXPECT_TRUE(NoLeftovers("a.bin"));
+    EXPECT_EQ(a->info().size, static_cast<std::int64_t>(bytes.size()));  // the caller's record receives the size
+    // One size query, then one range request per part, none past the part's end.
+    auto requests = server.RequestsFor("/f/a.bin");
+    ASSERT_EQ(requests.size(), 1u + 7u);
+    EXPECT_EQ(requests[0].Range(), "");
+    for (size_t i = 1; i < requests.size(); ++i) EXPECT_FALSE(requests[i].Range().empty());
+    EXPECT_LE(server.PeakConcurrent(), 5);
+
+    VornDownloadConfig::CheckType = CheckType::FileSize;
+    auto b = VornDownloadManager::DownloadAsync(server.Url("/f/b.bin"), save, nullptr, static_cast<std::int64_t>(bytes.size()));
+    ASSERT_TRUE(Finish(b));
+    EXPECT_EQ(b->State.load(), DownloadState::Success) << b->Error();
+    EXPECT_EQ(ReadWholeFile(Target("b.bin")), bytes);
+    EXPECT_EQ(server.RequestsFor("/f/b.bin").size(), 7u);  // a known size skips the query
+}
+
+TEST_F(NetDownload, DropsRetriedThenFailedThenResumed) {
+    // Each attempt gets 5000 more bytes: a 16 KiB part needs four attempts, the most allowed.
+    const std::string bytes = PatternBytes(2 * kPart + 900, 5);
+    server.AddFile("/d.bin", bytes);
+    HttpRule drop;
+    drop.dropAfterBytes = 5000;
+    server.SetRule("/d.bin", drop);
+    VornTest::LogCapture log;
+    auto job = VornDownloadManager::DownloadAsync(server.Url("/d.bin"), save, nullptr, static_cast<std::int64_t>(bytes.size()),
+                                                  VornTest::Crc8(bytes));
+    ASSERT_TRUE(Finish(job));
+    EXPECT_EQ(job->State.load(), DownloadState::Success) << job->Error();
+    EXPECT_EQ(ReadWholeFile(Target("d.bin")), bytes);
+    EXPECT_EQ(CountContaining(log.Errors(), "Download Error!"), 0u);
+    // Retries resume where the attempt stopped.
+    bool resumedMidPart = false;
+    for (auto& r : server.RequestsFor("/d.bin")) resumedMidPart |= r.Range() == "bytes=5000-16383";
+    EXPECT_TRUE(resumedMidPart);
+
+    // 1000 bytes per attempt: the full parts fail after the last retry, the 900-byte part finishes.
+    std::filesystem::remove(Target("d.bin"));
+    VornDownloadManager::ClearAllDownloads();
+    drop.dropAfterBytes = 1000;
+    server.SetRule("/d.bin", drop);
+    server.ClearLog();
+    log.Clear();
+    auto failing = VornDownloadManager::DownloadAsync(server.Url("/d.bin"), save, nullptr,
+                                                      static_cast<std::int64_t>(bytes.size()), VornTest::Crc8(bytes));
+    ASSERT_TRUE(Finish(failing));
+    EXPECT_EQ(failing->State.load(), DownloadState::Failed);
+    EXPECT_EQ(CountContaining(log.Errors(), "Download Error!"), 1u);
+    EXPECT_GE(CountContaining(log.Errors(), "/d.bin  "), 4u);
+    EXPECT_FALSE(std::filesystem::exists(Target("d.bin")));
+    ASSERT_TRUE(std::filesystem::exists(Target("d.bin.cache")));
+    EXPECT_NE(ReadWholeFile(Target("d.bin.cache")).find(R"({"PartNo":2,"Finished":true,"Start":32768,"Length":900,"Downloaded":900})"),
+              std::string::npos);
+    // Asking again returns the failed job until the downloads are cleared.
+    EXPECT_EQ(VornDownloadManager::DownloadAsync(server.Url("/d.bin"), save), failing);
+
+    VornDownloadManager::ClearAllDownloads();
+    server.ClearRules();
+    server.ClearLog();
+    auto resumed = VornDownloadManager::DownloadAsync(server.Url("/d.bin"), save, nullptr,
+                                                      static_cast<std::int64_t>(bytes.size()), VornTest::Crc8(bytes));
+    ASSERT_TRUE(Finish(resumed));
+    EXPECT_EQ(resumed->State.load(), DownloadState::Success) << resumed->Error();
+    EXPECT_EQ(ReadWholeFile(Target("d.bin")), bytes);
+    EXPECT_TRUE(NoLeftovers("d.bin"));
+    for (auto& r : server.RequestsFor("/d.bin")) EXPECT_EQ(r.Range().find("bytes=32768"), std::string::npos) << r.Range();
+}
+
+TEST_F(NetDownload, ServerFaultsEndInTheRightFileOrACleanFailure) {
+    struct Case {
+        const char* name;
+        HttpRule rule;
+        bool knownSize;
+        bool succeeds;
+    };
+    auto rule = [](auto edit) {
+        HttpRule r;
+        edit(r);
+        return r;
+    };
+    const std::vector<Case> cases = {
+        {"no content length, size known", rule([](HttpRule& r) { r.length = HttpRule::Length::CloseDelimited; }), true, true},
+        {"no content length, size asked", rule([](HttpRule& r) { r.length = HttpRule::Length::CloseDelimited; }), false, false},
+        {"chunked", rule([](HttpRule& r) { r.length = HttpRule::Length::Chunked; }), true, true},
+        {"range ignored", rule([](HttpRule& r) { r.ignoreRange = true; }), true, false},
+        {"wrong content-range total",
+         rule([](HttpRule& r) {
+             r.status = 206;
+             r.body = std::string(kPart, 'x');
+             r.extraHeaders = {{"Content-Range", "bytes 0-16383/999999"}};
+         }),
+         true, false},
+        {"content-range elsewhere",
+         rule([](HttpRule& r) {
+             r.status = 206;
+             r.body = std::string(kPart, 'x');
+             r.extraHeaders = {{"Content-Range", "bytes 100-16483/40000"}};
+         }),
+         true, false},
+        {"404", rule([](HttpRule& r) { r.status = 404; }), false, false},
+        {"500 on every part", rule([](HttpRule& r) { r.status = 500; }), true, false},
+        {"500 twice, then fine", rule([](HttpRule& r) { r.failFirst = 2; }), true, true},
+        {"stall longer than the time-out", rule([](HttpRule& r) { r.stallAfterBytes = 9000; r.stallMs = 1500; }), true, true},
+    };
+    VornDownloadConfig::ReadWriteTimeOutOverride = 400;
+    const std::string bytes = PatternBytes(2 * kPart + 7232, 9);  // 40000 bytes, three parts
+    int index = 0;
+    for (const auto& c : cases) {
+        const std::string path = "/c" + std::to_string(index++) + ".bin";
+        const std::string name = path.substr(1);
+        server.AddFile(path, bytes);
+        server.SetRule(path, c.rule);
+        VornTest::LogCapture log;
+        auto job = VornDownloadManager::DownloadAsync(server.Url(path), save, nullptr,
+                                                      c.knownSize ? static_cast<std::int64_t>(bytes.size()) : 0,
+                                                      VornTest::Crc8(bytes));
+        ASSERT_TRUE(Finish(job)) << c.name;
+        if (c.succeeds) {
+            EXPECT_EQ(job->State.load(), DownloadState::Success) << c.name << ": " << job->Error();
+            EXPECT_EQ(ReadWholeFile(Target(name)), bytes) << c.name;
+            EXPECT_TRUE(NoLeftovers(name)) << c.name;
+        } else {
+            EXPECT_EQ(job->State.load(), DownloadState::Failed) << c.name;
+            EXPECT_FALSE(std::filesystem::exists(Target(name))) << c.name;
+            // A missing length is no error of the request: the size stays unknown.
+            if (c.knownSize) {
+                EXPECT_FALSE(log.Errors().empty()) << c.name;
+            }
+            // Nothing written past a part's end: the temporary keeps the file's size.
+            if (std::filesystem::exists(Target(name + ".tmp"))) {
+                EXPECT_EQ(std::filesystem::file_size(Target(name + ".tmp")), bytes.size()) << c.name;
+            }
+        }
+        VornDownloadManager::ClearAllDownloads();
+    }
+}
+
+TEST_F(NetDownload, SizeQueryFailuresAreCountedAndLogged) {
+    HttpRule r;
+    r.length = HttpRule::Length::CloseDelimited;
+    server.AddFile("/nolen.bin", "abc");
+    server.SetRule("/nolen.bin", r);
+    VornTest::LogCapture log;
+    auto job = VornDownloadManager::DownloadAsync(server.Url("/nolen.bin"), save);
+    ASSERT_TRUE(Finish(job));
+    EXPECT_EQ(job->State.load(), DownloadState::Failed);
+    EXPECT_EQ(server.RequestCount("/nolen.bin"), 3u);
+    EXPECT_EQ(CountContaining(log.Errors(), "Download Error!"), 0u);
+    EXPECT_EQ(VornDownloadManager::CacheCount(), 0u);  // ended in preparation: a new request makes a new job
+    EXPECT_NE(VornDownloadManager::DownloadAsync(server.Url("/nolen.bin"), save), job);
+}
+
+TEST_F(NetDownload, WrongCrcIsACheckErrorThatKeepsTheRecord) {
+    const std::string bytes = PatternBytes(kPart + 10, 2);
+    server.AddFile("/w.bin", bytes);
+    HttpRule r;
+    r.corruptOffset = 1234;
+    server.SetRule("/w.bin", r);
+    VornTest::LogCapture log;
+    auto job = VornDownloadManager::DownloadAsync(server.Url("/w.bin"), save, nullptr, 0, VornTest::Crc8(bytes));
+    ASSERT_TRUE(Finish(job));
+    EXPECT_EQ(job->State.load(), DownloadState::Failed);
+    EXPECT_EQ(CountContaining(log.Errors(), "Check Error：\n下载文件哈希异常:  下载hash: "), 1u);
+    EXPECT_EQ(CountContaining(log.Errors(), "Download Error!"), 1u);
+    EXPECT_FALSE(std::filesystem::exists(Target("w.bin.tmp")));
+    EXPECT_TRUE(std::filesystem::exists(Target("w.bin.cache")));
+    EXPECT_FALSE(std::filesystem::exists(Target("w.bin")));
+
+    // The next preparation drops the orphaned record and starts afresh.
+    VornDownloadManager::ClearAllDownloads();
+    server.ClearRules();
+    auto again = VornDownloadManager::DownloadAsync(server.Url("/w.bin"), save, nullptr, 0, VornTest::Crc8(bytes));
+    ASSERT_TRUE(Finish(again));
+    EXPECT_EQ(again->State.load(), DownloadState::Success) << again->Error();
+    EXPECT_EQ(ReadWholeFile(Target("w.bin")), bytes);
+    EXPECT_TRUE(NoLeftovers("w.bin"));
+}
+
+TEST_F(NetDownload, FileChangedBetweenRunsStartsAfresh) {
+    const std::string first = PatternBytes(3 * kPart, 11);
+    server.AddFile("/ch.bin", first);
+    HttpRule drop;
+    drop.dropAfterBytes = 100;
+    server.SetRule("/ch.bin", drop);
+    // Size mode: the first run leaves a record and a temporary for the old size.
+    VornDownloadConfig::CheckType = CheckType::FileSize;
+    auto job = VornDownloadManager::DownloadAsync(server.Url("/ch.bin"), save);
+    ASSERT_TRUE(Finish(job));
+    ASSERT_EQ(job->State.load(), DownloadState::Failed);
+    ASSERT_TRUE(std::filesystem::exists(Target("ch.bin.cache")));
+
+    const std::string second = PatternBytes(2 * kPart + 5, 12);
+    server.AddFile("/ch.bin", second);
+    server.ClearRules();
+    VornDownloadManager::ClearAllDownloads();
+    auto again = VornDownloadManager::DownloadAsync(server.Url("/ch.bin"), save);
+    ASSERT_TRUE(Finish(again));
+    EXPECT_EQ(again->State.load(), DownloadState::Success) << again->Error();
+    EXPECT_EQ(ReadWholeFile(Target("ch.bin")), second);
+    EXPECT_TRUE(NoLeftovers("ch.bin"));
+
+    // Hash mode, same size, new content: the record's hash no longer matches.
+    VornDownloadConfig::CheckType = CheckType::CRC32;
+    std::filesystem::remove(Target("ch.bin"));
+    server.SetRule("/ch.bin", drop);
+    VornDownloadManager::ClearAllDownloads();
+    auto h1 = VornDownloadManager::DownloadAsync(server.Url("/ch.bin"), save, nullptr, 0, VornTest::Crc8(second));
+    ASSERT_TRUE(Finish(h1));
+    ASSERT_EQ(h1->State.load(), DownloadState::Failed);
+    const std::string third = PatternBytes(second.size(), 13);
+    server.AddFile("/ch.bin", third);
+    server.ClearRules();
+    VornDownloadManager::ClearAllDownloads();
+    auto h2 = VornDownloadManager::DownloadAsync(server.Url("/ch.bin"), save, nullptr, 0, VornTest::Crc8(third));
+    ASSERT_TRUE(Finish(h2));
+    EXPECT_EQ(h2->State.load(), DownloadState::Success) << h2->Error();
+    EXPECT_EQ(ReadWholeFile(Target("ch.bin")), third);
+}
+
+TEST_F(NetDownload, HttpsTrustedAndSelfSigned) {
+    VornTest::TlsTestCertificates certificates;
+    const std::string caFile = dir / "ca.pem";
+    certificates.WriteCaFile(caFile);
+    VornTest::CaFileScope scope(caFile);
+    const std::string bytes = PatternBytes(kPart + 1, 4);
+
+    VornTest::HttpTestServer trusted(certificates.LoopbackLeaf());
+    trusted.AddFile("/s.bin", bytes);
+    auto ok = VornDownloadManager::DownloadAsync(trusted.Url("/s.bin"), save, nullptr, 0, VornTest::Crc8(bytes));
+    ASSERT_TRUE(Finish(ok));
+    EXPECT_EQ(ok->State.load(), DownloadState::Success) << ok->Error();
+    EXPECT_EQ(ReadWholeFile(Target("s.bin")), bytes);
+
+    VornTest::HttpTestServer selfSigned(VornTest::TlsTestCertificates::SelfSigned());
+    selfSigned.AddFile("/t.bin", bytes);
+    VornTest::LogCapture log;
+    auto refused = VornDownloadManager::DownloadAsync(selfSigned.Url("/t.bin"), save, nullptr,
+                                                      static_cast<std::int64_t>(bytes.size()));
+    ASSERT_TRUE(Finish(refused));
+    EXPECT_EQ(refused->State.load(), DownloadState::Failed);
+    EXPECT_TRUE(selfSigned.RequestsFor("/t.bin").empty());
+    EXPECT_FALSE(std::filesystem::exists(Target("t.bin")));
+}
+
+TEST_F(NetDownload, OneJobPerTarget) {
+    const std::string bytes = PatternBytes(1000, 6);
+    server.AddFile("/x/same.bin", bytes);
+    server.AddFile("/y/same.bin", PatternBytes(1000, 7));
+    HttpRule slow;
+    slow.delayMs = 300;
+    server.SetRule("/x/same.bin", slow);
+    std::atomic<int> refusedCalls{0};
+    auto a = VornDownloadManager::DownloadAsync(server.Url("/x/same.bin"), save);
+    EXPECT_EQ(VornDownloadManager::DownloadAsync(server.Url("/x/same.bin"), save), a);  // de-duplicated
+    VornTest::LogCapture log;
+    auto b = VornDownloadManager::DownloadAsync(server.Url("/y/same.bin"), save, [&](VornDownloader&) { ++refusedCalls; });
+    EXPECT_NE(a, b);
+    EXPECT_EQ(b->State.load(), DownloadState::Failed);
+    EXPECT_EQ(refusedCalls.load(), 1);
+    EXPECT_NE(b->Error().find("already being downloaded"), std::string::npos);
+    EXPECT_EQ(CountContaining(log.Errors(), "already being downloaded"), 1u);
+    ASSERT_TRUE(Finish(a));
+    EXPECT_EQ(a->State.load(), DownloadState::Success) << a->Error();
+    EXPECT_EQ(ReadWholeFile(Target("same.bin")), bytes);
+    EXPECT_TRUE(server.RequestsFor("/y/same.bin").empty());
+}
+
+TEST_F(NetDownload, UnusableFileNamesFailTheJob) {
+    for (std::string url : {server.Url("/dir/"), server.Url("/dir/."), server.Url("/dir/.."), server.Url("/a") + std::string(1, '\0') + "b"}) {
+        VornTest::LogCapture log;
+        auto job = VornDownloadManager::DownloadAsync(url, save, nullptr, 10);
+        ASSERT_TRUE(Finish(job)) << url;
+        EXPECT_EQ(job->State.load(), DownloadState::Failed) << url;
+        EXPECT_FALSE(log.Errors().empty());
+    }
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / ".tmp"));
+    EXPECT_FALSE(std::filesystem::exists(save + "/..tmp"));
+}
+
+TEST_F(NetDownload, CredentialsNeverLogged) {
+    const std::string url = "http://alice:s3cr3tpw@127.0.0.1:" + std::to_string(server.Port()) + "/missing.bin";
+    HttpRule r;
+    r.status = 404;
+    server.SetRule("/missing.bin", r);
+    server.AddFile("/bad.bin", PatternBytes(100, 1));
+    HttpRule c;
+    c.corruptOffset = 3;
+    server.SetRule("/bad.bin", c);
+    VornTest::LogCapture log;
+    auto a = VornDownloadManager::DownloadAsync(url, save);
+    auto b = VornDownloadManager::DownloadAsync(server.Url("/bad.bin", "bob:hunter22@127.0.0.1"), save, nullptr, 0,
+                                                VornTest::Crc8(PatternBytes(100, 1)));
+    ASSERT_TRUE(Finish(a));
+    ASSERT_TRUE(Finish(b));
+    EXPECT_EQ(a->State.load(), DownloadState::Failed);
+    EXPECT_EQ(b->State.load(), DownloadState::Failed);
+    ASSERT_FALSE(log.Errors().empty());
+    EXPECT_EQ(CountContaining(log.Errors(), "Check Error："), 1u);
+    for (const auto& line : log.Errors()) {
+        EXPECT_EQ(line.find("s3cr3tpw"), std::string::npos) << line;
+        EXPECT_EQ(line.find("hunter22"), std::string::npos) << line;
+    }
+}
+
+TEST_F(NetDownload, ExistingTargetsPassWithoutNetwork) {
+    const std::string bytes = PatternBytes(5000, 8);
+    std::filesystem::create_directories(save);
+    VornTest::WriteWholeFile(Target("e1.bin"), bytes);
+    VornTest::WriteWholeFile(Target("e2.bin"), bytes);
+    std::string upper = VornTest::Crc8(bytes);
+    for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    auto hash = VornDownloadManager::DownloadAsync(server.Url("/e1.bin"), save, nullptr, 5000, upper);
+    ASSERT_TRUE(Finish(hash));
+    EXPECT_EQ(hash->State.load(), DownloadState::Success);
+    VornDownloadConfig::CheckType = CheckType::FileSize;
+    auto size = VornDownloadManager::DownloadAsync(server.Url("/e2.bin"), save, nullptr, 5000);
+    ASSERT_TRUE(Finish(size));
+    EXPECT_EQ(size->State.load(), DownloadState::Success);
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_EQ(VornDownloadManager::CacheCount(), 0u);
+
+    // An older target of another size is replaced by the new file.
+    VornTest::WriteWholeFile(Target("e3.bin"), "old");
+    server.AddFile("/e3.bin", bytes);
+    auto replaced = VornDownloadManager::DownloadAsync(server.Url("/e3.bin"), save, nullptr, 5000);
+    ASSERT_TRUE(Finish(replaced));
+    EXPECT_EQ(replaced->State.load(), DownloadState::Success);
+    EXPECT_EQ(ReadWholeFile(Target("e3.bin")), bytes);
+}
+
+// Every damaged record or temporary ends in the right file.
+TEST_F(NetDownload, DamagedCacheAndTmpFilesTable) {
+    const std::string bytes = PatternBytes(2 * kPart + 100, 21);
+    const std::string crc = VornTest::Crc8(bytes);
+    server.AddFile("/r.bin", bytes);
+    const std::string url = server.Url("/r.bin");
+    auto recordText = [&](const std::string& u, const std::string& hash, bool part0Done) {
+        auto r = FileCachedInfo::Create(u, hash, static_cast<std::int64_t>(bytes.size()), kPart);
+        if (part0Done) r.UpdateProgress(0, kPart);
+        return r.ToText();
+    };
+    auto zerosWithPart0 = [&] {
+        std::string t(bytes.size(), '\0');
+        std::copy(bytes.begin(), bytes.begin() + kPart, t.begin());
+        return t;
+    };
+    auto finishedRecord = [&](const std::string& hash) {
+        auto r = FileCachedInfo::Create(url, hash, static_cast<std::int64_t>(bytes.size()), kPart);
+        for (int i = 0; i < 3; ++i) r.UpdateProgress(i, r.CachedPartInfo[static_cast<size_t>(i)].Length);
+        return r.ToText();
+    };
+    struct Case {
+        const char* name;
+        bool hashMode;
+        std::optional<std::string> cache;
+        std::optional<std::string> tmp;
+        bool expectNoPart0Request;  // a valid partial record resumes
+    };
+    const std::vector<Case> cases = {
+        {"garbage record", true, std::string("{not json"), bytes, false},
+        {"empty record", true, std::string(""), bytes, false},
+        {"null record", true, std::string("null"), bytes, false},
+        {"record of wrong shape", true, std::string(R"({"CachedPartInfo":5})"), bytes, false},
+        {"half a record", true, recordText(url, crc, true).substr(0, 60), zerosWithPart0(), false},
+        {"record for another url, size mode", false, recordText(url + "x", "", true), zerosWithPart0(), false},
+        {"record with another hash", true, recordText(url, "deadbeef", true), zerosWithPart0(), false},
+        {"record with a gap", true, [&] { auto t = recordText(url, crc, true); auto p = t.find("\"Start\":16384"); t.replace(p, 13, "\"Start\":16385"); return t; }(), zerosWithPart0(), false},
+        {"negative length", true, [&] { auto t = recordText(url, crc, false); auto p = t.find("\"Length\":100"); t.replace(p, 12, "\"Length\":-100"); return t; }(), bytes, false},
+        {"temporary missing", true, recordText(url, crc, true), std::nullopt, false},
+        {"temporary short", true, recordText(url, crc, true), zerosWithPart0().substr(0, 20000), false},
+        {"temporary long", true, recordText(url, crc, true), zerosWithPart0() + "xx", false},
+        {"finished but wrong bytes", true, finishedRecord(crc), std::string(bytes.size(), 'z'), false},
+        {"finished and right, size mode", false, finishedRecord(""), bytes, true},
+        {"finished and right, hash mode", true, finishedRecord(crc), bytes, true},
+        {"valid partial record", true, recordText(url, crc, true), zerosWithPart0(), true},
+        {"valid partial record, upper-case hash", true, recordText(url, [&] { std::string u = crc; for (auto& ch : u) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch))); return u; }(), true), zerosWithPart0(), true},
+        {"stale record sibling", true, std::nullopt, std::nullopt, false},
+    };
+    std::filesystem::create_directories(save);
+    for (const auto& c : cases) {
+        VornDownloadConfig::CheckType = c.hashMode ? CheckType::CRC32 : CheckType::FileSize;
+        std::filesystem::remove(Target("r.bin"));
+        std::filesystem::remove(Target("r.bin.cache"));
+        std::filesystem::remove(Target("r.bin.tmp"));
+        if (c.cache) VornTest::WriteWholeFile(Target("r.bin.cache"), *c.cache);
+        if (c.tmp) VornTest::WriteWholeFile(Target("r.bin.tmp"), *c.tmp);
+        VornTest::WriteWholeFile(Target("r.bin.cache.new"), "{partial");
+        server.ClearLog();
+        auto job = VornDownloadManager::DownloadAsync(url, save, nullptr, static_cast<std::int64_t>(bytes.size()),
+                                                      c.hashMode ? crc : "");
+        ASSERT_TRUE(Finish(job)) << c.name;
+        EXPECT_EQ(job->State.load(), DownloadState::Success) << c.name << ": " << job->Error();
+        EXPECT_EQ(ReadWholeFile(Target("r.bin")), bytes) << c.name;
+        EXPECT_TRUE(NoLeftovers("r.bin")) << c.name;
+        bool part0Requested = false;
+        for (auto& r : server.RequestsFor("/r.bin")) part0Requested |= r.Range() == "bytes=0-16383";
+        if (c.expectNoPart0Request) EXPECT_FALSE(part0Requested) << c.name;
+        else EXPECT_TRUE(part0Requested) << c.name;
+        VornDownloadManager::ClearAllDownloads();
+    }
+
+    // A save path that is a file: a clean failure.
+    VornTest::WriteWholeFile(dir / "plain", "x");
+    VornTest::LogCapture log;
+    auto job = VornDownloadManager::DownloadAsync(url, dir / "plain", nullptr, static_cast<std::int64_t>(bytes.size()), crc);
+    ASSERT_TRUE(Finish(job));
+    EXPECT_EQ(job->State.load(), DownloadState::Failed);
+    EXPECT_FALSE(log.Errors().empty());
+}
+
+TEST_F(NetDownload, ProgressWithNothingKnownIsZero) {
+    // Six slow size queries: five prepare, one waits in the queue, nothing is known yet.
+    HttpRule slow;
+    slow.delayMs = 1000;
+    std::vector<VornDownloadManager::Job> jobs;
+    for (int i = 0; i < 6; ++i) {
+        const std::string path = "/p" + std::to_string(i) + ".bin";
+        server.AddFile(path, "abc");
+        server.SetRule(path, slow);
+        jobs.push_back(VornDownloadManager::DownloadAsync(server.Url(path), save));
+    }
+    std::vector<float> fractions;
+    std::vector<std::string> totals;
+    VornDownloadManager::OnProgress = [&](float f, const std::string&, const std::string& total, const std::string&) {
+        fractions.push_back(f);
+        totals.push_back(total);
+    };
+    for (int i = 0; i < 70; ++i) Frame();
+    ASSERT_EQ(fractions.size(), 1u);
+    EXPECT_EQ(fractions[0], 0.0f);
+    EXPECT_EQ(totals[0], "0.00B");
+    for (auto& job : jobs) ASSERT_TRUE(Finish(job));
+    for (auto& job : jobs) EXPECT_EQ(job->State.load(), DownloadState::Success) << job->Error();
+}
+
+TEST_F(NetDownload, FileProgressReportsTheFirstProcessingJob) {
+    VornDownloadConfig::ProgressType = ProgressType::FileProgress;
+    VornDownloadConfig::CalcProgressTime = 0.05f;
+    const std::string bytes = PatternBytes(2 * kPart, 30);
+    server.AddFile("/fp.bin", bytes);
+    HttpRule slow;
+    slow.trickleBytes = 4096;
+    slow.tricklePauseMs = 20;
+    server.SetRule("/fp.bin", slow);
+    int reports = 0;
+    VornDownloadManager::OnProgressFile = [&](float done, float, int filesDone, int files, const std::string&,
+                                              const std::string& size, const std::string&) {
+        ++reports;
+        EXPECT_EQ(files, 1);
+        EXPECT_EQ(filesDone, 1);
+        EXPECT_EQ(done, 1.0f);
+        EXPECT_EQ(size, "32.00KB");
+    };
+    auto job = VornDownloadManager::DownloadAsync(server.Url("/fp.bin"), save, nullptr, 0, VornTest::Crc8(bytes));
+    ASSERT_TRUE(Finish(job));
+    EXPECT_EQ(job->State.load(), DownloadState::Success);
+    EXPECT_GT(reports, 0);
+}
+
+TEST_F(NetDownload, BodyLongerThanItsRangeStopsAtThePartEnd) {
+    const std::string bytes = PatternBytes(10000, 50);
+    HttpRule r;
+    r.status = 206;
+    r.body = bytes + std::string(500, 'X');
+    r.extraHeaders = {{"Content-Range", "bytes 0-9999/10000"}};
+    server.SetRule("/long.bin", r);
+    auto job = VornDownloadManager::DownloadAsync(server.Url("/long.bin"), save, nullptr, 10000, VornTest::Crc8(bytes));
+    ASSERT_TRUE(Finish(job));
+    EXPECT_EQ(job->State.load(), DownloadState::Success) << job->Error();
+    EXPECT_EQ(ReadWholeFile(Target("long.bin")), bytes);
+    EXPECT_EQ(server.RequestCount("/long.bin"), 1u);  // all bytes in: finished without another request
+}

@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine/assets/AssetObjects.h"
+#include "engine/assets/PackageManager.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Handle.h"
+#include "engine/core/Transform.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Scene.h"
+#include "EngineFixture.h"
+#include "PackageTestKit.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+
+using namespace Engine::Assets;
+namespace fs = std::filesystem;
+
+namespace {
+
+class KitLogic : public Engine::Behaviour, public SerializedFields {
+public:
+    std::string greeting;
+    void ApplyFields(const nlohmann::ordered_json& fields) override { greeting = fields.value("greeting", ""); }
+    void CopyFrom(const Component& other) override {
+        Behaviour::CopyFrom(other);
+        greeting = static_cast<const KitLogic&>(other).greeting;
+    }
+};
+VORN_REGISTER_COMPONENT(KitLogic, "KitLogic")
+
+const char* kScene =
+    R"({"objects":[{"name":"Root","components":[{"type":"KitLogic","fields":{"greeting":"hello"}}]},)"
+    R"({"name":"Child","parent":0,"active":false}]})";
+const char* kRecord = R"({"type":"AppInitDataConfigs","fields":{"StartSceneAddress":"Scenes/Start.scene","AotDllList":[]}})";
+const char* kPrefab = R"({"objects":[{"name":"Card","components":[{"type":"KitLogic","fields":{"greeting":"card"}}]}]})";
+
+void WriteFile(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+class AssetPackage : public VornTest::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        PackageManager::Initialize();
+        kit.files = {{"Scenes/Start.scene", EntryKind::Scene, kScene},
+                     {"_DataConfigs/AppInitDataConfigs.asset", EntryKind::Asset, kRecord},
+                     {"Pictures/dot.bin", EntryKind::RawFile, std::string("\x89PNG\0\1", 6)},
+                     {"Prefabs/Card.prefab", EntryKind::RawFile, kPrefab}};
+        kit.assemblyAddresses = {"Modules/a.bytes"};
+        kit.Make();
+    }
+    bool Pump(const std::function<bool()>& done) { return VornTest::PumpUntil(done, now); }
+    bool Wait(const std::shared_ptr<AsyncOperation>& op) {
+        return Pump([&] { return op->IsDone(); });
+    }
+    InitializeParameters Params(PlayMode mode) {
+        InitializeParameters p;
+        p.playMode = mode;
+        p.builtinRoot = tmp.Path() / "streaming";
+        p.cacheRoot = tmp.Path() / "cache";
+        p.simulateFolder = tmp.Path() / "loose";
+        return p;
+    }
+    VornTest::TempDir tmp;
+    VornTest::PackageKit kit;
+};
+
+// Loads every kind of file from an initialised package and checks what comes back.
+void ExpectLoads(ResourcePackage& pkg, bool& ok) {
+    auto data = pkg.LoadAssetSync("_DataConfigs/AppInitDataConfigs.asset");
+    ASSERT_EQ(data.Status(), OperationStatus::Succeed) << data.LastError();
+    auto* record = data.GetAssetObject<DataAsset>();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->type(), "AppInitDataConfigs");
+    EXPECT_EQ(record->fields()["StartSceneAddress"], "Scenes/Start.scene");
+    auto raw = pkg.LoadRawFileSync("Pictures/dot.bin");
+    ASSERT_EQ(raw.Status(), OperationStatus::Succeed) << raw.LastError();
+    EXPECT_EQ(raw.GetRawFileText(), std::string("\x89PNG\0\1", 6));
+    auto scene = pkg.LoadAssetSync("Scenes/Start.scene");
+    EXPECT_EQ(scene.Status(), OperationStatus::Failed);
+    auto missing = pkg.LoadAssetSync("Nothing/here.bin");
+    EXPECT_EQ(missing.Status(), OperationStatus::Failed);
+    EXPECT_EQ(missing.AssetObject(), nullptr);
+    data.Release();
+    raw.Release();
+    ok = true;
+}
+
+TEST_F(AssetPackage, CreatePackageRefusals) {
+    ResourcePackage* p = PackageManager::CreatePackage("DefaultPackage", "v1");
+    EXPECT_EQ(PackageManager::GetPackage("DefaultPackage"), p);
+    EXPECT_EQ(p->PackageVersion(), "v1");
+    EXPECT_THROW(PackageManager::CreatePackage("DefaultPackage", "v2"), std::logic_error);
+    EXPECT_THROW(PackageManager::CreatePackage("", "v1"), std::invalid_argument);
+    EXPECT_THROW(PackageManager::CreatePackage("../x", "v1"), std::invalid_argument);
+    EXPECT_THROW(PackageManager::CreatePackage("Other", "../v"), std::invalid_argument);
+    EXPECT_EQ(PackageManager::GetPackage("Other"), nullptr);
+    PackageManager::Destroy();
+    EXPECT_THROW(PackageManager::CreatePackage("Other", "v1"), std::logic_error);
+    PackageManager::SetOperationSystemMaxTimeSlice(5);
+    EXPECT_EQ(PackageManager::OperationSystemMaxTimeSlice(), 30);
+    PackageManager::SetOperationSystemMaxTimeSlice(45);
+    EXPECT_EQ(PackageManager::OperationSystemMaxTimeSlice(), 45);
+}
+
+TEST_F(AssetPackage, SimulationModeReadsTheLooseFolder) {
+    for (const auto& f : kit.files) WriteFile(tmp.Path() / "loose" / f.address, f.bytes);
+    auto* pkg = PackageManager::CreatePackage("DefaultPackage", "v1");
+    auto p = Params(PlayMode::EditorSimulateMode);
+    p.simulateAssemblyAddresses = {"Modules/a.bytes"};
+    auto op = pkg->InitializeAsync(p);
+    ASSERT_TRUE(Wait(op));
+    ASSERT_EQ(op->Status(), OperationStatus::Succeed) << op->Error();
+    bool ok = false;
+    ExpectLoads(*pkg, ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(pkg->GetAssemblyAddresses(), std::vector<std::string>{"Modules/a.bytes"});
+    auto version = pkg->UpdatePackageVersionAsync(false, 60);
+    ASSERT_TRUE(Wait(version));
+    EXPECT_EQ(version->Status(), OperationStatus::Succeed);
+    EXPECT_FALSE(version->record.has_value());
+    EXPECT_EQ(pkg->CreateResourceDownloader({"buildin"}, 10, 3)->TotalDownloadCount(), 0);
+}
+
+TEST_F(AssetPackage, OfflineModeReadsTheBuiltinTree) {
+    kit.WriteBuiltin(tmp.Path() / "streaming");
+    auto* pkg = PackageManager::CreatePackage("DefaultPackage", "v1");
+    auto op = pkg->InitializeAsync(Params(PlayMode::OfflinePlayMode));
+    ASSERT_TRUE(Wait(op));
+    ASSERT_EQ(op->Status(), OperationStatus::Succeed) << op->Error();
+    EXPECT_EQ(pkg->InitializeStatus(), OperationStatus::Succeed);
+    bool ok = false;
+    ExpectLoads(*pkg, ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(pkg->GetBundleNameList(), kit.manifest.BundleNameList);
+    EXPECT_TRUE(pkg->GetDependBundleNameList().empty());
+    EXPECT_EQ(pkg->GetAssemblyAddresses(), std::vector<std::string>{"Modules/a.bytes"});
+    EXPECT_EQ(pkg->GetDependAssemblyAddresses(), std::vector<std::string>{"Depend/one.bytes"});
+    // Offline mode never asks a server.
+    auto version = pkg->UpdatePackageVersionAsync(false, 60);
+    ASSERT_TRUE(Wait(version));
+    EXPECT_FALSE(version->record.has_value());
+}
+
+TEST_F(AssetPackage, FailedInitialisationIsResetAndRetried) {
+    auto* pkg = PackageManager::CreatePackage("DefaultPackage", "v1");
+    auto op = pkg->InitializeAsync(Params(PlayMode::OfflinePlayMode));
+    ASSERT_TRUE(Wait(op));
+    EXPECT_EQ(op->Status(), OperationStatus::Failed);
+    EXPECT_EQ(pkg->InitializeStatus(), OperationStatus::Failed);
+    EXPECT_NE(pkg->InitializeError().find("version record"), std::string::npos) << pkg->InitializeError();
+
+    kit.WriteBuiltin(tmp.Path() / "streaming");
+    auto again = pkg->InitializeAsync(Params(PlayMode::OfflinePlayMode));
+    ASSERT_TRUE(Wait(again));
+    EXPECT_EQ(again->Status(), OperationStatus::Succeed) << again->Error();
+    EXPECT_EQ(pkg->InitializeError(), "");
+
+    // A succeeded package is refused until its status is set to failed from outside.
+    auto refused = pkg->InitializeAsync(Params(PlayMode::OfflinePlayMode));
+    EXPECT_EQ(refused->Status(), OperationStatus::Failed);
+    EXPECT_EQ(pkg->InitializeStatus(), OperationStatus::Succeed);
+    pkg->SetInitializeStatus(OperationStatus::Failed);
+    auto host = pkg->InitializeAsync(Params(PlayMode::HostPlayMode));
+    ASSERT_TRUE(Wait(host));
+    EXPECT_EQ(host->Status(), OperationStatus::Succeed) << host->Error();
+    EXPECT_EQ(pkg->GetPlayMode(), PlayMode::HostPlayMode);
+}
+
+TEST_F(AssetPackage, HostModeStartsFromTheBuiltinCopyAndUnpacksItsManifest) {
+    kit.WriteBuiltin(tmp.Path() / "streaming");
+    auto* pkg = PackageManager::CreatePackage("DefaultPackage", "v7");
+    auto op = pkg->InitializeAsync(Params(PlayMode::HostPlayMode));
+    ASSERT_TRUE(Wait(op));
+    ASSERT_EQ(op->Status(), OperationStatus::Succeed) << op->Error();
+    ASSERT_NE(pkg->ActiveManifest(), nullptr);
+    EXPECT_TRUE(fs::exists(tmp.Path() / "cache" / "DefaultPackage" / ("DefaultPackage_" + kit.crc + ".manifest")));
+    bool ok = false;
+    ExpectLoads(*pkg, ok);
+    EXPECT_TRUE(ok);
+    // Built-in bundles need no download.
+    EXPECT_EQ(pkg->CreateResourceDownloader({"buildin"}, 10, 3)->TotalDownloadCount(), 0);
+}
+
+TEST_F(AssetPackage, HostModeWithoutAnyCopySucceedsWithoutManifest) {
+    auto* pkg = PackageManager::CreatePackage("DefaultPackage", "v1");
+    auto op = pkg->InitializeAsync(Params(PlayMode::HostPlayMode));
+    ASSERT_TRUE(Wait(op));
+    EXPECT_EQ(op->Status(), OperationStatus::Succeed) << op->Error();
+    EXPECT_EQ(pkg->ActiveManifest(), nullptr);
+    EXPECT_EQ(pkg->LoadRawFileSync("Pictures/dot.bin").Status(), OperationStatus::Failed);
+}
+
+TEST_F(AssetPackage, HostModeWithANonHttpServerFailsItsUpdatesAtOnce) {
+    kit.WriteBuiltin(tmp.Path() / "streaming");
+    auto* pkg = PackageManager::CreatePackage("DefaultPackage", "v1");
+    auto p = Params(PlayMode::HostPlayMode);
+    p.defaultHostServer = p.fallbackHostServer = "local";
+    ASSERT_TRUE(Wait(pkg->InitializeAsync(p)));
+    auto version = pkg->UpdatePackageVersionAsync(false, 60);
+    EXPECT_EQ(version->Status(), OperationStatus::Failed);
+    EXPECT_NE(version->Error().find("\"local\""), std::string::npos) << version->Error();
+    EXPECT_EQ(pkg->UpdatePackageManifestAsync(kit.crc, 60)->Status(), OperationStatus::Succeed);  // the cached copy
+    EXPECT_EQ(pkg->UpdatePackageManifestAsync("0badc0de", 60)->Status(), OperationStatus::Failed);
+}
+
+TEST_F(AssetPackage, QueryServicesDecideWhichBuiltinFilesExist) {
+    struct NoFiles : IQueryServices {
+        std::vector<std::string> asked;
+        bool QueryStreamingAssets(const std::string& pkg, const std::string& file) override {
+            asked.push_back(pkg + "/" + file);
+            return false;
+        }
+    };
+    kit.WriteBuiltin(tmp.Path() / "streaming");
+    auto query = std::make_shared<NoFiles>();
+    auto p = Params(PlayMode::HostPlayMode);
+    p.queryServices = query;
+    auto* pkg = PackageManager::CreatePackage("DefaultPackage", "v1");
+    auto op = pkg->InitializeAsync(p);
+    ASSERT_TRUE(Wait(op));
+    EXPECT_EQ(op->Status(), OperationStatus::Succeed);
+    EXPECT_EQ(pkg->ActiveManifest(), nullptr);
+    EXPECT_EQ(query->asked, std::vector<std::string>{"DefaultPackage/DefaultPackage_buildin.version"});
+}
+
+TEST_F(AssetPackage, AsyncLoadsShareOneObjectUntilTheLastRelease) {
+    kit.WriteBuiltin(tmp.Path() / "streaming");
+    auto* pkg = PackageManager::CreatePackage("DefaultPackage", "v1");
+    ASSERT_TRUE(Wait(pkg->InitializeAsync(Params(PlayMode::OfflinePlayMode))));
+    auto a = pkg->LoadAssetAsync("_DataConfigs/AppInitDataConfigs.asset");
+    auto b = pkg->LoadAssetAsync("_DataConfigs/AppInitDataConfigs.asset");
+    EXPECT_FALSE(a.IsDone());
+    ASSERT_TRUE(Pump([&] { return a.IsDone() && b.IsDone(); }));
+    ASSERT_EQ(a.Status(), OperationStatus::Succeed) << a.LastError();
+    ASSERT_NE(a.AssetObject(), nullptr);
+    EXPECT_EQ(a.AssetObject(), b.AssetObject());
+    Engine::Handle<Engine::Object> weak(a.AssetObject());
+    a.Release();
+    EXPECT_TRUE(weak);
+    EXPECT_EQ(a.AssetObject(), nullptr);
+    b.Release();
+    EXPECT_FALSE(weak);
+    b.Release();  // a second release does nothing
+}
+
+TEST_F(AssetPackage, SceneLoadBuildsRegisteredComponentsWithTheirFields) {
+    kit.WriteBuiltin(tmp.Path() / "streaming");
+    auto* pkg = PackageManager::CreatePackage("DefaultPackage", "v1");
+    ASSERT_TRUE(Wait(pkg->InitializeAsync(Params(PlayMode::OfflinePlayMode))));
+    auto scene = pkg->LoadSceneAsync("Scenes/Start.scene", true, 100);
+    ASSERT_TRUE(Pump([&] { return scene.IsDone(); }));
+    ASSERT_EQ(scene.Status(), OperationStatus::Succeed) << scene.LastError();
+    Frame();
+    EXPECT_EQ(Engine::SceneManager::GetActiveScene().name(), "Scenes/Start.scene");
+    auto* logic = Engine::FindObjectOfType<KitLogic>();
+    ASSERT_NE(logic, nullptr);
+    EXPECT_EQ(logic->greeting, "hello");
+    auto* child = logic->transform()->GetChild(0)->gameObject();
+    EXPECT_EQ(child->name(), "Child");
+    EXPECT_FALSE(child->activeSelf());
+    EXPECT_EQ(pkg->LoadSceneSync("_DataConfigs/AppInitDataConfigs.asset").Status(), OperationStatus::Failed);
+}
+
+TEST_F(AssetPackage, TemplatesInstantiateActiveAndGoWithTheirLastHandle) {
+    kit.WriteBuiltin(tmp.Path() / "streaming");
+    auto* pkg = PackageManager::CreatePackage("DefaultPackage", "v1");
+    ASSERT_TRUE(Wait(pkg->InitializeAsync(Params(PlayMode::OfflinePlayMode))));
+    auto h = pkg->LoadAssetSync("Prefabs/Card.prefab");
+    ASSERT_EQ(h.Status(), OperationStatus::Succeed) << h.LastError();
+    auto* tmpl = h.GetAssetObject<Engine::GameObject>();
+    ASSERT_NE(tmpl, nullptr);
+    EXPECT_FALSE(tmpl->activeSelf());
+    Engine::GameObject* copy = InstantiateTemplate(tmpl);
+    EXPECT_TRUE(copy->activeInHierarchy());
+    EXPECT_EQ(copy->GetComponent<KitLogic>()->greeting, "card");
+    Engine::Handle<Engine::GameObject> weak(tmpl);
+    h.Release();
+    Frame();
+    EXPECT_FALSE(weak);
+    EXPECT_NE(copy->GetComponent<KitLogic>(), nullptr);
+}
+
+TEST_F(AssetPackage, DamagedCachedBundleIsRefusedAtLoad) {
+    kit.WriteBuiltin(tmp.Path() / "streaming");
+    auto* pkg = PackageManager::CreatePackage("DefaultPackage", "v1");
+    ASSERT_TRUE(Wait(pkg->InitializeAsync(Params(PlayMode::HostPlayMode))));
+    // A file in the cache wins over the built-in copy, so it must match the manifest.
+    auto bytes = kit.contents.bundles.at("2.bundle");
+    bytes.back() ^= 1;
+    WriteFileAtomic(pkg->CacheFolder() / "2.bundle", bytes);
+    auto raw = pkg->LoadRawFileSync("Pictures/dot.bin");
+    EXPECT_EQ(raw.Status(), OperationStatus::Failed);
+    EXPECT_NE(raw.LastError().find("does not match the manifest"), std::string::npos) << raw.LastError();
+}
+
+TEST_F(AssetPackage, UnsafeAddressIsRefused) {
+    for (const auto& f : kit.files) WriteFile(tmp.Path() / "loose" / f.address, f.bytes);
+    WriteFile(tmp.Path() / "secret.txt", "secret");
+    auto* pkg = PackageManager::CreatePackage("DefaultPackage", "v1");
+    ASSERT_TRUE(Wait(pkg->InitializeAsync(Params(PlayMode::EditorSimulateMode))));
+    auto h = pkg->LoadRawFileSync("../secret.txt");
+    EXPECT_EQ(h.Status(), OperationStatus::Failed);
+    EXPECT_EQ(h.GetRawFileText(), "");
+}
+
+TEST_F(AssetPackage, ClearCacheKeepsManifestsAndTheActiveBundles) {
+    kit.WriteBuiltin(tmp.Path() / "streaming");
+    auto* pkg = PackageManager::CreatePackage("DefaultPackage", "v1");
+    ASSERT_TRUE(Wait(pkg->InitializeAsync(Params(PlayMode::HostPlayMode))));
+    fs::path cache = pkg->CacheFolder();
+    WriteFileAtomic(cache / "0.bundle", kit.contents.bundles.at("0.bundle"));
+    WriteFileAtomic(cache / "old.bundle", std::string_view("old"));
+    auto op = pkg->ClearCacheFilesAsync(ClearCacheMode::ClearUnusedBundleFiles);
+    ASSERT_TRUE(Wait(op));
+    EXPECT_EQ(op->Status(), OperationStatus::Succeed);
+    EXPECT_TRUE(fs::exists(cache / "0.bundle"));
+    EXPECT_FALSE(fs::exists(cache / "old.bundle"));
+    EXPECT_TRUE(fs::exists(cache / ("DefaultPackage_" + kit.crc + ".manifest")));
+    ASSERT_TRUE(Wait(pkg->ClearCacheFilesAsync(ClearCacheMode::ClearAllBundleFiles)));
+    EXPECT_FALSE(fs::exists(cache / "0.bundle"));
+}
+
+}  // namespace
+
+namespace {
+TEST_F(AssetPackage, AsyncTemplateStaysUntilReleased) {
+    kit.WriteBuiltin(tmp.Path() / "streaming");
+    auto* pkg = PackageManager::CreatePackage("DefaultPackage", "v1");
+    ASSERT_TRUE(Wait(pkg->InitializeAsync(Params(PlayMode::OfflinePlayMode))));
+    auto h = pkg->LoadAssetAsync("Prefabs/Card.prefab");
+    ASSERT_TRUE(Pump([&] { return h.IsDone(); }));
+    ASSERT_EQ(h.Status(), OperationStatus::Succeed) << h.LastError();
+    Engine::Handle<Engine::GameObject> weak(h.GetAssetObject<Engine::GameObject>());
+    EXPECT_TRUE(weak);
+    Frame(3);
+    EXPECT_TRUE(weak);
+    h.Release();
+    Frame();
+    EXPECT_FALSE(weak);
+}
+}  // namespace
