@@ -1,17 +1,30 @@
 #include "startup/StartUp.h"
 
 #include <exception>
+#include <filesystem>
+#include <stdexcept>
 #include <mutex>
 #include <utility>
 
+#include <openssl/crypto.h>
+
+#include "bridge/ErrorReporter.h"
 #include "bridge/NativeBridge.h"
+#include "engine/assets/AssetObjects.h"
+#include "engine/assets/PackageManager.h"
+#include "engine/core/Handle.h"
+#include "engine/core/Paths.h"
+#include "engine/modules/MetadataImage.h"
+#include "engine/tasks/Awaiters.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/NullReference.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Time.h"
 #include "framework/LogManager.h"
 #include "framework/StreamTools.h"
+#include "startup/AppInitDataConfigs.h"
 #include "startup/BootNames.h"
+#include "startup/EncryptionSettings.h"
 #include "startup/GlobalGameConfig.h"
 #include "startup/NetworkChecker.h"
 #include "startup/WebTools.h"
@@ -20,6 +33,18 @@ namespace Corvalo {
 namespace {
 
 using VornSys::Base::LogManager;
+namespace A = Engine::Assets;
+
+constexpr const char* kBuildinVersion = "buildin";
+constexpr const char* kLocalServer = "local";
+
+// Bytes overwritten with zeros when the holder goes, however the scope is left.
+struct WipeOnExit {
+    std::vector<std::uint8_t>& bytes;
+    ~WipeOnExit() {
+        if (!bytes.empty()) OPENSSL_cleanse(bytes.data(), bytes.size());
+    }
+};
 
 std::mutex g_roadMutex;
 std::shared_ptr<StartUpPackageRoad> g_road;
@@ -68,7 +93,10 @@ Engine::Task<void> StartUp::RunBoot() {
 Engine::Task<void> StartUp::InitApp() {
     // The event dispatcher and the module driver are the engine's frame loop: routines and
     // tasks are stepped by Runtime::Tick, so there is nothing to set up for them.
-    if (auto road = PackageRoad()) road->InitializeManager(*this);
+    if (auto road = PackageRoad())
+        road->InitializeManager(*this);
+    else
+        InitializeManager();
     if (!GetAppInfo()) co_return;
     auto check = CheckForUpdate();
     co_await check;
@@ -130,12 +158,256 @@ void StartUp::LoadLocalResource() {
 }
 
 void StartUp::StartInitPackage(const std::string& serverPath) {
-    auto road = PackageRoad();
-    if (!road) {
-        LogManager::LogError("InitPackage Error! no asset-package manager");
+    if (auto road = PackageRoad()) {
+        road->InitPackage(*this, serverPath);
         return;
     }
-    road->InitPackage(*this, serverPath);
+    StartStep("InitPackage", InitPackage(serverPath));
+}
+
+void StartUp::InitializeManager() {
+    if (!A::PackageManager::IsInitialized()) A::PackageManager::Initialize();
+    A::PackageManager::SetOperationSystemMaxTimeSlice(30);
+}
+
+void StartUp::StartStep(const char* step, Engine::Routine routine) {
+    try {
+        StartRoutine(std::move(routine));
+    } catch (...) {
+        LogManager::LogError(step, " Error! ", std::current_exception());
+    }
+}
+
+// ---- package steps ----
+
+Engine::Routine StartUp::InitPackage(std::string serverPath) {
+    A::ResourcePackage* package = nullptr;
+    std::shared_ptr<A::AsyncOperation> initialization;
+    try {
+        package = A::PackageManager::GetPackage(packageName);
+        // The package keeps the version it was created with, and its start-ups look for that
+        // version. After a fallback the local version may differ: a package still named after
+        // the server's version would look for a copy that is not there (first launch) or take
+        // the new version's cache that may be partly downloaded.
+        if (package && package->PackageVersion() != packageVersion && passUpdate) {
+            A::PackageManager::DestroyPackage(packageName);
+            package = nullptr;
+            defaultPackage = nullptr;
+        }
+        if (!package) package = A::PackageManager::CreatePackage(packageName, packageVersion);
+        defaultPackage = package;
+        A::PackageManager::SetDefaultPackage(package);
+
+        A::InitializeParameters parameters;
+        parameters.playMode = static_cast<A::PlayMode>(playMode);
+        switch (playMode) {
+            case BootPlayMode::EditorSimulateMode:
+                parameters.simulateFolder = std::filesystem::path(Engine::Paths::DataPath()) / packageName;
+                break;
+            case BootPlayMode::OfflinePlayMode:
+                parameters.decryptionServices = std::make_shared<GameDecryptionServices>();
+                break;
+            case BootPlayMode::HostPlayMode:
+                parameters.decryptionServices = std::make_shared<GameDecryptionServices>();
+                parameters.queryServices = std::make_shared<GameQueryServices>();
+                parameters.defaultHostServer = serverPath;
+                parameters.fallbackHostServer = serverPath;
+                break;
+        }
+        initialization = package->InitializeAsync(std::move(parameters));
+    } catch (...) {
+        LogManager::LogError("InitPackage Error! ", std::current_exception());
+        co_return;
+    }
+    co_yield std::static_pointer_cast<Engine::WaitCondition>(initialization);
+
+    if (package->InitializeStatus() == A::OperationStatus::Succeed) {
+        if (!isNetworkActive || passUpdate)
+            Operation_Completed(*initialization);
+        else
+            StartStep("GetStaticVersion", GetStaticVersion(package));
+    } else if (playMode == BootPlayMode::OfflinePlayMode || passUpdate) {
+        LogManager::LogError(package->InitializeError());
+        ErrorReporter::Instance()->OnUnityUpdateError(AppErrorCode::ServerError, serverPath, "InitPackage Failed!");
+    } else {
+        FallbackToLocal();
+    }
+}
+
+Engine::Routine StartUp::GetStaticVersion(A::ResourcePackage* package) {
+    auto operation = package->UpdatePackageVersionAsync(false, 60);
+    co_yield std::static_pointer_cast<Engine::WaitCondition>(operation);
+    // Offline and simulation finish without a record: no version to update to.
+    if (operation->Status() == A::OperationStatus::Succeed && operation->record) {
+        StartStep("UpdateManifest", UpdateManifest(package, operation->record->crc));
+    } else {
+        LogManager::LogError(operation->Error());
+        FallbackToLocal();
+    }
+}
+
+Engine::Routine StartUp::UpdateManifest(A::ResourcePackage* package, std::string version) {
+    auto operation = package->UpdatePackageManifestAsync(version, 60);
+    co_yield std::static_pointer_cast<Engine::WaitCondition>(operation);
+    if (operation->Status() == A::OperationStatus::Succeed) {
+        StartStep("CreateDownloader", CreateDownloader());
+    } else {
+        LogManager::LogError(operation->Error());
+        FallbackToLocal();
+    }
+}
+
+Engine::Routine StartUp::CreateDownloader() {
+    co_yield Engine::DelayRealtime(0.5);
+    A::ResourcePackage* package = A::PackageManager::DefaultPackage();
+    if (!package) throw Engine::NullReference("no default package");
+    auto downloader = package->CreateResourceDownloader({"buildin"}, 10, 3);
+    if (downloader->TotalDownloadCount() != 0) {
+        LogManager::Log("Found total ", downloader->TotalDownloadCount(), " files that need download \xEF\xBC\x81");
+        StartStep("BeginDownload", BeginDownload(downloader));
+        co_return;
+    }
+    LogManager::Log("Not found any download files !");
+    auto clearing = defaultPackage->ClearCacheFilesAsync();
+    Engine::Handle<StartUp> self(this);
+    clearing->AddCompleted([self](A::AsyncOperation& done) {
+        if (StartUp* boot = self.get()) boot->Operation_Completed(done);
+    });
+}
+
+Engine::Routine StartUp::BeginDownload(std::shared_ptr<A::ResourceDownloaderOperation> downloader) {
+    Engine::Handle<StartUp> self(this);
+    downloader->AddErrorCallback([self](const std::string& fileName, const std::string& error) {
+        if (StartUp* boot = self.get()) boot->OnDownloadError(fileName, error);
+    });
+    downloader->AddProgressCallback([self](std::int32_t totalCount, std::int32_t currentCount, std::int64_t totalBytes,
+                                           std::int64_t currentBytes) {
+        if (StartUp* boot = self.get()) boot->OnDownloadProgressCallback(totalCount, currentCount, totalBytes, currentBytes);
+    });
+    progress.Begin(static_cast<float>(Engine::Time::RealtimeSinceStartup()));
+    downloader->BeginDownload();
+    co_yield std::static_pointer_cast<Engine::WaitCondition>(downloader);
+    if (downloader->Status() == A::OperationStatus::Succeed) {
+        // Whatever the throttle held back, the host sees the download end.
+        DownloadProgressReport last = progress.Final(static_cast<float>(Engine::Time::RealtimeSinceStartup()),
+                                                     downloader->TotalDownloadBytes(),
+                                                     downloader->CurrentDownloadBytes());
+        NativeBridge::Instance()->UpdateProgress(last.progress, last.text);
+        Operation_Completed(*downloader);
+    }
+}
+
+void StartUp::OnDownloadProgressCallback(std::int32_t, std::int32_t, std::int64_t totalDownloadBytes,
+                                         std::int64_t currentDownloadBytes) {
+    auto report = progress.OnProgress(static_cast<float>(Engine::Time::RealtimeSinceStartup()), totalDownloadBytes,
+                                      currentDownloadBytes);
+    if (report) NativeBridge::Instance()->UpdateProgress(report->progress, report->text);
+}
+
+void StartUp::OnDownloadError(const std::string& fileName, const std::string& error) {
+    LogManager::LogError("Download ", fileName, " Error! ", error);
+    FallbackToLocal();
+}
+
+void StartUp::FallbackToLocal() {
+    if (defaultPackage) defaultPackage->SetInitializeStatus(A::OperationStatus::Failed);
+    LogManager::LogError("FallbackToLocal!!!");
+    LoadLocalResource();
+    passUpdate = true;
+    StartStep("InitPackage", InitPackage(GlobalGameConfig::ServerPath));
+}
+
+void StartUp::Operation_Completed(A::AsyncOperation&) {
+    // Nothing observes the rest of the boot: each failure names its step.
+    const char* step = "StorePackageVersion";
+    try {
+        if (!packageVersion.empty() && packageVersion != kBuildinVersion) {
+            Engine::Prefs::SetString(packageName, packageVersion);
+            Engine::Prefs::Save();
+        }
+        step = "AppInitDataConfigs";
+        if (!defaultPackage) throw Engine::NullReference("no package");
+        A::AssetHandle handle = defaultPackage->LoadAssetSync(AppInitDataConfigs::kAddress);
+        struct ReleaseOnExit {
+            A::AssetHandle& h;
+            ~ReleaseOnExit() { h.Release(); }
+        } release{handle};
+        if (handle.Status() != A::OperationStatus::Succeed)
+            throw std::runtime_error(std::string(AppInitDataConfigs::kAddress) + ": " + handle.LastError());
+        auto* asset = handle.GetAssetObject<A::DataAsset>();
+        std::optional<AppInitDataConfigs> config = asset ? AppInitDataConfigs::From(*asset) : std::nullopt;
+        if (!config)
+            throw std::runtime_error(std::string(AppInitDataConfigs::kAddress) + " is not an AppInitDataConfigs record");
+        step = "LoadAssembly";
+        auto loading = LoadAssembly(defaultPackage, config->StartSceneAddress, config->AotDllList);
+        if (loading.IsCompleted()) {
+            loading.Result();
+        } else {
+            [](Engine::Task<void> task) -> Engine::Task<void> {
+                try {
+                    co_await task;
+                } catch (...) {
+                    LogManager::LogError("LoadAssembly Error! ", std::current_exception());
+                }
+            }(std::move(loading)).Forget();
+        }
+    } catch (...) {
+        LogManager::LogError(step, " Error! ", std::current_exception());
+    }
+}
+
+// ---- module loading ----
+
+void StartUp::LoadMetadataForAOTAssembly(A::ResourcePackage* package, const std::vector<std::string>& aotDllList) {
+    for (const std::string& address : aotDllList) {
+        A::AssetHandle handle = package->LoadRawFileSync(address);
+        struct ReleaseOnExit {
+            A::AssetHandle& h;
+            ~ReleaseOnExit() {
+                if (auto* text = h.GetAssetObject<A::TextAsset>()) text->Wipe();
+                h.Release();
+            }
+        } release{handle};
+        if (handle.Status() != A::OperationStatus::Succeed)
+            throw std::runtime_error("metadata image " + address + ": " + handle.LastError());
+        std::vector<std::uint8_t> bytes(handle.GetRawFileData().begin(), handle.GetRawFileData().end());
+        WipeOnExit wipe{bytes};
+        try {
+            Engine::Modules::MetadataResult result = Engine::Modules::MetadataImage::Load(bytes, 1);
+            if (!result.Ok())
+                LogManager::Log("LoadMetadataForAOTAssembly ", address, " error! ", static_cast<int>(result.code));
+            else
+                LogManager::Log("LoadMetadataForAOTAssembly. :", address);
+        } catch (const std::exception& e) {
+            LogManager::LogError("LoadMetadataForAOTAssembly. ex:", e.what());
+        }
+    }
+}
+
+Engine::Task<void> StartUp::LoadAssembly(A::ResourcePackage* package, std::string StartSceneAddress,
+                                         std::vector<std::string> aotDllList) {
+    if (!package) throw Engine::NullReference("no package");
+    LoadMetadataForAOTAssembly(package, aotDllList);
+    std::string keyText = VornSys::Tools::StreamTools::ToBase64(VornSys::Patch::Encryption::EncryptionSettings::ModulePassword());
+    auto modules = package->LoadAssembly(std::move(keyText));
+    co_await modules;
+    A::AssetHandle scene = package->LoadSceneAsync(StartSceneAddress, true, 100);
+    std::string address = StartSceneAddress;
+    scene.AddCompleted([address](A::AsyncOperation& done) {
+        if (done.Status() != A::OperationStatus::Succeed)
+            LogManager::LogError("LoadScene Error! ", address, " ", done.Error());
+    });
+}
+
+bool StartUp::GameQueryServices::QueryStreamingAssets(const std::string& packageName, const std::string& fileName) {
+    const std::string folder = "BuildinFiles";
+    bool exists = NativeBridge::Instance()->FileExists(folder + "/" + packageName + "/" + fileName);
+    LogManager::LogFormat("{0}/{1}/{2} exist : {3}", folder, packageName, fileName, exists);
+    return exists;
+}
+
+std::vector<std::uint8_t> StartUp::GameDecryptionServices::LoadFromMemory(const A::BundleFileInfo&) {
+    throw std::logic_error("GameDecryptionServices::LoadFromMemory is not implemented");
 }
 
 void StartUp::InitRequestHeader() {

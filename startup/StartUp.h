@@ -3,10 +3,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "engine/assets/AsyncOperation.h"
+#include "engine/assets/PackageTypes.h"
+#include "engine/assets/ResourceDownloader.h"
+#include "engine/assets/ResourcePackage.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Export.h"
+#include "engine/tasks/Routine.h"
 #include "engine/tasks/Task.h"
+#include "startup/DecryptionServices.h"
 #include "startup/DownloadProgress.h"
 #include "startup/ResponseResult.h"
 
@@ -17,7 +24,8 @@ class StartUp;
 // Package play modes of the boot.
 enum class BootPlayMode : std::int32_t { EditorSimulateMode = 0, OfflinePlayMode = 1, HostPlayMode = 2 };
 
-// The package steps of the boot, behind one seam so the boot can run against any package back end.
+// Replaces the package steps of the boot (tests of the road choice, other back ends); by default
+// the boot runs its own steps on the asset-package manager.
 class VORN_SYS_API StartUpPackageRoad {
 public:
     virtual ~StartUpPackageRoad();
@@ -54,8 +62,19 @@ public:
     std::string localManifest;
     std::string packageName = "DefaultPackage";
 
-    // The package steps every StartUp uses; none installed means the boot stops (with an error
-    // line) where a package is needed.
+    // Built-in files are asked of the host: "BuildinFiles/<package>/<file>".
+    class GameQueryServices : public Engine::Assets::IQueryServices {
+    public:
+        bool QueryStreamingAssets(const std::string& packageName, const std::string& fileName) override;
+    };
+    // Bundle data 32 bytes into the file, read as a file stream in 1024-byte steps; modules are
+    // decrypted from the encrypted form only. Reading from memory is not supported (throws).
+    class GameDecryptionServices : public VornSys::Patch::Encryption::DecryptionServices {
+    public:
+        std::vector<std::uint8_t> LoadFromMemory(const Engine::Assets::BundleFileInfo& fileInfo) override;
+    };
+
+    // Replaces the package steps of every StartUp; null restores the boot's own.
     static void SetPackageRoad(std::shared_ptr<StartUpPackageRoad> road);
     static std::shared_ptr<StartUpPackageRoad> PackageRoad();
 
@@ -75,6 +94,25 @@ public:
     // Local road: the stored version, server path "local", offline "buildin" when nothing is stored.
     void LoadLocalResource();
 
+    // The package steps (frame-stepped routines on this component).
+    Engine::Routine InitPackage(std::string serverPath);
+    Engine::Routine GetStaticVersion(Engine::Assets::ResourcePackage* package);
+    Engine::Routine UpdateManifest(Engine::Assets::ResourcePackage* package, std::string version);
+    Engine::Routine CreateDownloader();
+    Engine::Routine BeginDownload(std::shared_ptr<Engine::Assets::ResourceDownloaderOperation> downloader);
+    void OnDownloadProgressCallback(std::int32_t totalDownloadCount, std::int32_t currentDownloadCount,
+                                    std::int64_t totalDownloadBytes, std::int64_t currentDownloadBytes);
+    void OnDownloadError(const std::string& fileName, const std::string& error);
+    void FallbackToLocal();
+    // The package is ready: store its version, read the start configuration, load the modules.
+    void Operation_Completed(Engine::Assets::AsyncOperation& operation);
+
+    // The module loading: metadata images, the package's modules, the start scene.
+    static Engine::Task<void> LoadAssembly(Engine::Assets::ResourcePackage* package, std::string StartSceneAddress,
+                                           std::vector<std::string> aotDllList);
+    static void LoadMetadataForAOTAssembly(Engine::Assets::ResourcePackage* package,
+                                           const std::vector<std::string>& aotDllList);
+
     // State, read by the package steps, diagnostics and tests.
     const std::string& PackageVersion() const { return packageVersion; }
     void SetPackageVersion(std::string version) { packageVersion = std::move(version); }
@@ -87,6 +125,7 @@ public:
     std::int32_t MaxRetryCount() const { return maxRetryCount; }
     std::int32_t RetryCounter() const { return retryCounter; }
     DownloadProgressThrottle& Progress() { return progress; }
+    Engine::Assets::ResourcePackage* DefaultPackage() const { return defaultPackage; }
 
 protected:
     void Start() override;
@@ -96,8 +135,12 @@ private:
     Engine::Task<void> CheckForUpdate();
     Engine::Task<void> RunBoot();
     void StartInitPackage(const std::string& serverPath);
+    void InitializeManager();
+    // Starts a step; an exception thrown while starting it ends the boot with a line naming it.
+    void StartStep(const char* step, Engine::Routine routine);
 
     std::string packageVersion;
+    Engine::Assets::ResourcePackage* defaultPackage = nullptr;
     std::optional<PhoneAppInfo> phoneAppInfo;
     std::string manifestFileName;
     std::optional<ResponseResult> responseResult;

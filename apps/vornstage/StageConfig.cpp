@@ -95,6 +95,8 @@ StageConfig StageConfig::Parse(const std::string& text, const std::string& baseF
         c.modulePassword = OptText(*it, "modulePassword");
         c.iv = OptText(*it, "iv");
         c.publicKey = OptText(*it, "publicKey");
+        c.publicKeyFile = OptText(*it, "publicKeyFile");
+        if (c.publicKeyFile) c.publicKeyFile = Resolve(baseFolder, *c.publicKeyFile);
     }
     return c;
 }

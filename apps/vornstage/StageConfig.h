@@ -20,7 +20,7 @@ namespace VornStage {
 //     "reachability": 2,
 //     "boot": {"playMode": 2, "isLocalServer": false, "localServerPath": "", "localManifest": "",
 //              "packageName": "DefaultPackage"},
-//     "keys": {"modulePassword": "...", "iv": "...", "publicKey": "..."}
+//     "keys": {"modulePassword": "...", "iv": "...", "publicKey": "...", "publicKeyFile": "sample.pub"}
 //   }
 struct StageConfig {
     // The text unityGetAppInfo answers; nullopt answers null.
@@ -43,7 +43,9 @@ struct StageConfig {
 
     std::optional<std::string> modulePassword;
     std::optional<std::string> iv;
+    // The key that server manifests are signed with: its text, or a file holding it.
     std::optional<std::string> publicKey;
+    std::optional<std::string> publicKeyFile;
 
     // Throws std::runtime_error naming the file and the fault.
     static StageConfig Load(const std::string& path);

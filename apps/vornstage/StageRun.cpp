@@ -2,10 +2,15 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <thread>
 
 #include "apps/vornstage/StageHost.h"
 #include "bridge/NativeBridge.h"
+#include "download/VornSysUpdater.h"
+#include "engine/assets/PackageManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/HostMessages.h"
 #include "engine/core/Log.h"
@@ -65,6 +70,14 @@ void ApplySettings(const StageConfig& config, const RunOptions& options) {
     using VornSys::Patch::Encryption::EncryptionSettings;
     if (config.modulePassword) EncryptionSettings::SetModulePassword(*config.modulePassword);
     if (config.iv) EncryptionSettings::SetStrIV(*config.iv);
+    if (config.publicKey) {
+        Engine::Assets::PackageManager::SetManifestPublicKey(*config.publicKey);
+    } else if (config.publicKeyFile) {
+        std::ifstream in(*config.publicKeyFile, std::ios::binary);
+        if (!in) throw std::runtime_error("cannot read the public key " + *config.publicKeyFile);
+        Engine::Assets::PackageManager::SetManifestPublicKey(
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
 }
 
 }  // namespace
@@ -91,6 +104,8 @@ int RunStage(const StageConfig& config, const RunOptions& options, std::FILE* ou
         boot->packageName = config.packageName;
     });
     Corvalo::NativeBridge::Instance();
+    // The downloader's per-frame driver comes with the first scene.
+    Engine::Runtime::AddAfterFirstSceneLoad(&VornSys::Download::VornSysUpdater::InitializeOnLoad);
     Engine::SceneManager::LoadScene("Boot");
 
     FrameClock clock(options.fps);

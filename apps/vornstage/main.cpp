@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "apps/vornstage/StageDemo.h"
 #include "apps/vornstage/StageRun.h"
 #include "engine/core/Log.h"
 
@@ -34,6 +35,13 @@ int main(int argc, char** argv) {
     run->add_option("--out", out, "folder for persistent data, cache and preferences");
     run->add_flag("--trace-events", options.traceEvents, "also print every MessageCenter event raised");
 
+    std::string demoOut;
+    double demoFps = 120;
+    CLI::App* demo = app.add_subcommand("demo", "serve the sample package on 127.0.0.1, boot online, play the demo script");
+    demo->add_option("--out", demoOut, "folder for the stage's files (default: a fresh temporary folder)");
+    demo->add_option("--fps", demoFps, "frames per second of real time; 0 runs frames back to back")
+        ->check(CLI::NonNegativeNumber);
+
     CLI11_PARSE(app, argc, argv);
 
     try {
@@ -53,6 +61,11 @@ int main(int argc, char** argv) {
             }
             if (!out.empty()) options.out = out;
             return VornStage::RunStage(config, options, stdout);
+        }
+        if (demo->parsed()) {
+            std::optional<std::string> where;
+            if (!demoOut.empty()) where = demoOut;
+            return VornStage::RunDemo(VornStage::DefaultDemoFiles(), where, demoFps, stdout);
         }
     } catch (const std::exception& e) {
         Engine::Log::Error(std::string("vornstage: ") + e.what());

@@ -68,6 +68,15 @@ ResourcePackage* PackageManager::CreatePackage(const std::string& packageName, c
     return raw;
 }
 
+bool PackageManager::DestroyPackage(std::string_view packageName) {
+    auto& s = S();
+    auto it = s.packages.find(packageName);
+    if (it == s.packages.end()) return false;
+    if (s.defaultPackage == it->second.get()) s.defaultPackage = nullptr;
+    s.packages.erase(it);
+    return true;
+}
+
 ResourcePackage* PackageManager::GetPackage(std::string_view packageName) {
     auto& p = S().packages;
     auto it = p.find(packageName);

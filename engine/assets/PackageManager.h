@@ -33,6 +33,9 @@ public:
     // Throws std::logic_error when not initialised or the name exists, std::invalid_argument for an
     // empty or unsafe name or an unsafe version.
     static ResourcePackage* CreatePackage(const std::string& packageName, const std::string& packageVersion);
+    // Drops the package (its unfinished operations fail, its loaded objects go with their last
+    // handle); the default package becomes null when it was this one. False when there is none.
+    static bool DestroyPackage(std::string_view packageName);
     // Null when there is none.
     static ResourcePackage* GetPackage(std::string_view packageName);
     static bool ContainsPackage(std::string_view packageName);
