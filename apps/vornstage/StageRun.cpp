@@ -19,6 +19,9 @@
 #include "engine/core/Reachability.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneManager.h"
+#include "engine/java/EmbeddedJvm.h"
+#include "engine/java/Interop.h"
+#include "engine/java/JniBackend.h"
 #include "startup/EncryptionSettings.h"
 #include "startup/StartUp.h"
 
@@ -90,7 +93,22 @@ int RunStage(const StageConfig& config, const RunOptions& options, std::FILE* ou
         return kExitUsage;
     }
     StageOutput output(out);
-    FakeStageHost host(config, output);
+    std::optional<FakeStageHost> fakeHost;
+    std::shared_ptr<Engine::Java::Interop> previousBackend;
+    if (options.jniClassPath) {
+        try {
+            Engine::Java::JvmSettings jvm;
+            jvm.options.push_back("-Djava.class.path=" + *options.jniClassPath);
+            for (const std::string& o : options.jvmOptions) jvm.options.push_back(o);
+            previousBackend = Engine::Java::SetBackend(
+                std::make_shared<Engine::Java::JniBackend>(Engine::Java::EmbeddedJvm::Start(jvm)));
+        } catch (const std::exception& e) {
+            Engine::Log::Error(std::string("vornstage: ") + e.what());
+            return kExitUsage;
+        }
+    } else {
+        fakeHost.emplace(config, output);
+    }
     std::vector<std::shared_ptr<VornSys::Base::IRelease>> tokens;
     if (options.traceEvents) tokens = TraceEvents(output);
 
@@ -150,6 +168,7 @@ int RunStage(const StageConfig& config, const RunOptions& options, std::FILE* ou
         for (int i = 0; i < tail; ++i) clock.Frame();
     for (auto& token : tokens) token->Release();
     Engine::Runtime::Reset();
+    if (options.jniClassPath) Engine::Java::SetBackend(previousBackend);
     return code;
 }
 

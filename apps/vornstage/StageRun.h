@@ -19,6 +19,11 @@ struct RunOptions {
     // Folder for the persistent data, cache and preferences (overrides the configuration).
     std::optional<std::string> out;
     bool traceEvents = false;
+    // The host: nullopt for the fake host answering from the configuration; otherwise the class
+    // path of a real host bridge class, run in a JVM embedded in this process (JNI). The real host
+    // answers its queries and receives the notifications itself.
+    std::optional<std::string> jniClassPath;
+    std::vector<std::string> jvmOptions;
 };
 
 // Exit codes of a run.

@@ -34,6 +34,12 @@ int main(int argc, char** argv) {
         ->check(CLI::NonNegativeNumber);
     run->add_option("--out", out, "folder for persistent data, cache and preferences");
     run->add_flag("--trace-events", options.traceEvents, "also print every MessageCenter event raised");
+    std::string host = "fake";
+    std::string classPath;
+    run->add_option("--host", host, "fake (answers from the configuration, prints notifications) or jni")
+        ->check(CLI::IsMember({"fake", "jni"}));
+    run->add_option("--classpath", classPath, "jni: class path holding the host bridge class");
+    run->add_option("--jvm-option", options.jvmOptions, "jni: a JVM option (repeatable)");
 
     std::string demoOut;
     double demoFps = 120;
@@ -60,6 +66,10 @@ int main(int argc, char** argv) {
                 options.hasScript = true;
             }
             if (!out.empty()) options.out = out;
+            if (host == "jni") {
+                if (classPath.empty()) throw std::runtime_error("--host jni needs --classpath");
+                options.jniClassPath = classPath;
+            }
             return VornStage::RunStage(config, options, stdout);
         }
         if (demo->parsed()) {

@@ -91,3 +91,25 @@ TEST(E2eVornstageRun, UsageErrors) {
     EXPECT_NE(r.err.find("line 1: unknown step \"jump\""), std::string::npos) << r.err;
     EXPECT_NE(RunVornstage({}, dir.Path()).code, 0);
 }
+
+#ifdef VORN_JNI_TEST_CLASSES
+// A real Java host bridge class in a JVM embedded in the program: the host answers the boot's
+// queries and receives the notifications; every JNI call is checked by the VM.
+TEST(E2eVornstageRun, JniHost) {
+    VornTest::TempDir dir;
+    Write(dir.Path() / "config.json", R"({"reachability":0})");
+    Write(dir.Path() / "script.txt", "frames 5\ncall getQualitySettings\nframes 2\n");
+    auto r = RunVornstage({"run", "--config", (dir.Path() / "config.json").string(), "--host", "jni", "--classpath",
+                           VORN_JNI_TEST_CLASSES, "--jvm-option=-Xcheck:jni", "--host-script",
+                           (dir.Path() / "script.txt").string(), "--fps", "0", "--out", (dir.Path() / "out").string(),
+                           "--trace-events"},
+                          dir.Path());
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err.find("WARNING"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("GetAppInfo Error!"), std::string::npos) << r.err;
+    auto lines = r.Lines();
+    ASSERT_EQ(lines.size(), 1u) << r.out;
+    EXPECT_EQ(lines[0]["event"], "GetQualitySettings");
+    EXPECT_EQ(RunVornstage({"run", "--config", (dir.Path() / "config.json").string(), "--host", "jni"}, dir.Path()).code, 1);
+}
+#endif
