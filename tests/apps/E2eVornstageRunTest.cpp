@@ -97,13 +97,16 @@ TEST(E2eVornstageRun, UsageErrors) {
 // queries and receives the notifications; every JNI call is checked by the VM.
 TEST(E2eVornstageRun, JniHost) {
     VornTest::TempDir dir;
-    Write(dir.Path() / "config.json", R"({"reachability":0})");
+    Write(dir.Path() / "config.json", R"({"reachability":0,"paths":{"streaming":"streaming"}})");
+    // The JVM handles SIGSEGV itself, and LeakSanitizer cannot run beside it (sanitizer builds).
+    const std::vector<std::string> jvmEnvironment = {
+        "ASAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1:detect_leaks=0"};
     Write(dir.Path() / "script.txt", "frames 5\ncall getQualitySettings\nframes 2\n");
     auto r = RunVornstage({"run", "--config", (dir.Path() / "config.json").string(), "--host", "jni", "--classpath",
                            VORN_JNI_TEST_CLASSES, "--jvm-option=-Xcheck:jni", "--host-script",
                            (dir.Path() / "script.txt").string(), "--fps", "0", "--out", (dir.Path() / "out").string(),
                            "--trace-events"},
-                          dir.Path());
+                          dir.Path(), {}, jvmEnvironment);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err.find("WARNING"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("GetAppInfo Error!"), std::string::npos) << r.err;

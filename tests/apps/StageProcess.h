@@ -44,9 +44,9 @@ inline std::string ReadText(const std::filesystem::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// `stdinFile` empty: the child's stdin is /dev/null.
+// `stdinFile` empty: the child's stdin is /dev/null. `environment`: NAME=value entries set in the child.
 inline StageResult RunVornstage(const std::vector<std::string>& args, const std::filesystem::path& folder,
-                                const std::string& stdinFile = {}) {
+                                const std::string& stdinFile = {}, const std::vector<std::string>& environment = {}) {
     auto outPath = folder / "stdout.txt";
     auto errPath = folder / "stderr.txt";
     pid_t pid = fork();
@@ -57,6 +57,10 @@ inline StageResult RunVornstage(const std::vector<std::string>& args, const std:
         if (in >= 0) dup2(in, 0);
         if (out >= 0) dup2(out, 1);
         if (err >= 0) dup2(err, 2);
+        for (const std::string& e : environment) {
+            std::size_t eq = e.find('=');
+            setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+        }
         std::vector<char*> argv;
         std::string program = VORNSTAGE_PATH;
         argv.push_back(program.data());
