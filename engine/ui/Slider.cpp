@@ -73,7 +73,10 @@ void Slider::SetFromPointer(const PointerEventData& e) {
     SetNormalizedValue(t);
 }
 
-void Slider::OnPointerDown(PointerEventData& e) { SetFromPointer(e); }
+void Slider::OnPointerDown(PointerEventData& e) {
+    Selectable::OnPointerDown(e);
+    SetFromPointer(e);
+}
 void Slider::OnDrag(PointerEventData& e) { SetFromPointer(e); }
 
 void Slider::CopyFrom(const Component& other) {

@@ -11,7 +11,7 @@ namespace Engine::UI {
 // same value, or a NaN, does nothing. Changing the limits or wholeNumbers re-clamps the value
 // (notifying when that changes it). Pressing or dragging on the slider's rectangle sets the
 // value from the pointer's place along the direction.
-class VORN_ENGINE_API Slider : public Selectable, public IPointerDownHandler, public IDragHandler {
+class VORN_ENGINE_API Slider : public Selectable, public IDragHandler {
 public:
     enum class Direction { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
 
