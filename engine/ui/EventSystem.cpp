@@ -73,7 +73,8 @@ GameObject* GetEventHandler(GameObject* g) {
 
 void Collect(GameObject* g, int& order, Vector2 screen, const Canvas& root, std::vector<RaycastResult>& out) {
     if (!g->activeSelf()) return;
-    for (Component* c : g->GetAllComponents()) {
+    std::vector<Component*> comps = g->GetAllComponents();
+    for (Component* c : comps) {
         auto* graphic = dynamic_cast<Graphic*>(c);
         if (!graphic) continue;
         int myOrder = order++;
