@@ -1,0 +1,23 @@
+#include "engine/ui/RawImage.h"
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/ui/RectTransform.h"
+
+namespace Engine::UI {
+
+void RawImage::PopulateMesh(std::vector<UIVertex>& vertices) const {
+    Rect r = rectTransform()->rect();
+    AddQuad(vertices, r.min(), r.max(), uvRect_.min(), uvRect_.max(), color());
+}
+
+void RawImage::CopyFrom(const Component& other) {
+    Graphic::CopyFrom(other);
+    if (auto* o = dynamic_cast<const RawImage*>(&other)) {
+        texture_ = o->texture_;
+        uvRect_ = o->uvRect_;
+    }
+}
+
+VORN_REGISTER_COMPONENT(RawImage, "RawImage")
+
+}  // namespace Engine::UI

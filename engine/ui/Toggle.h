@@ -1,0 +1,43 @@
+#pragma once
+#include "engine/core/Export.h"
+#include "engine/core/Handle.h"
+#include "engine/ui/Event.h"
+#include "engine/ui/PointerEvents.h"
+#include "engine/ui/Selectable.h"
+
+namespace Engine::UI {
+
+class ToggleGroup;
+
+// An on/off control; a click flips it while interactable. Changing isOn raises onValueChanged with
+// the new state. In an active group, turning one toggle on turns the group's others off; the last
+// one on cannot be turned off when the group does not allow switching off.
+class VORN_ENGINE_API Toggle : public Selectable, public IPointerClickHandler {
+public:
+    ~Toggle() override;
+
+    bool isOn() const { return isOn_; }
+    void SetIsOn(bool on) { Set(on, true); }
+    void SetIsOnWithoutNotify(bool on) { Set(on, false); }
+
+    ToggleGroup* group() const { return group_.get(); }
+    // Joins the group (leaving the previous one); null leaves it. Joining while on turns the
+    // group's others off.
+    void SetGroup(ToggleGroup* group);
+
+    Event<bool>& onValueChanged() { return onValueChanged_; }
+
+    void OnPointerClick(PointerEventData& e) override;
+
+    void CopyFrom(const Component& other) override;
+
+private:
+    friend class ToggleGroup;
+    void Set(bool on, bool notify);
+
+    bool isOn_ = false;
+    Handle<ToggleGroup> group_;
+    Event<bool> onValueChanged_;
+};
+
+}  // namespace Engine::UI
