@@ -14,6 +14,7 @@
 #include "engine/core/Scene.h"
 #include "engine/modules/MetadataImage.h"
 #include "engine/modules/ModuleLoader.h"
+#include "startup/AESEncrypt.h"
 #include "startup/DecryptionServices.h"
 #include "startup/EncryptionNone.h"
 #include "startup/EncryptionSettings.h"
@@ -206,6 +207,26 @@ TEST(DecryptionServices, AnswersOfTheBundleHook) {
     // Module bytes without the header are never handed back as a plain image.
     std::vector<uint8_t> plain = {'\x7f', 'E', 'L', 'F', 1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_FALSE(s.DecryptModule(plain, "key").has_value());
+}
+
+TEST(DecryptionServices, DecryptsMarkedModuleBytes) {
+    using VornSys::Patch::Encryption::AESEncrypt;
+    std::vector<uint8_t> plain(40000);
+    for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<uint8_t>(i * 7 + 3);
+    auto cipher = AESEncrypt::Encrypt(plain, "module key");
+    ASSERT_TRUE(cipher.has_value());
+    std::vector<uint8_t> marked(AESEncrypt::AES_HEAD.begin(), AESEncrypt::AES_HEAD.end());
+    marked.insert(marked.end(), cipher->begin(), cipher->end());
+    const std::vector<uint8_t> original = marked;
+
+    DecryptionServices s;
+    auto out = s.DecryptModule(marked, "module key");
+    ASSERT_TRUE(out.has_value());
+    EXPECT_EQ(*out, plain);
+    EXPECT_EQ(marked, original);  // the caller's bytes are read, never changed
+    EXPECT_FALSE(s.DecryptModule(marked, "other key").has_value());
+    marked.resize(AESEncrypt::AES_HEAD.size());
+    EXPECT_FALSE(s.DecryptModule(marked, "module key").has_value());
 }
 
 TEST(EncryptionNone, NormalLoadMethodAndNoData) {
