@@ -78,22 +78,33 @@ TEST_F(NetDownload, DropsRetriedThenFailedThenResumed) {
     EXPECT_TRUE(resumedMidPart);
 
     // 1000 bytes per attempt: the full parts fail after the last retry, the 900-byte part finishes.
+    // The full parts' first attempts are held at 1000 bytes until the short part is on record, so
+    // the outcome does not hang on which thread runs first.
     std::filesystem::remove(Target("d.bin"));
     VornDownloadManager::ClearAllDownloads();
-    drop.dropAfterBytes = 1000;
-    server.SetRule("/d.bin", drop);
+    VornDownloadConfig::ReadWriteTimeOutOverride = 60000;
+    HttpRule hold;
+    hold.dropAfterBytes = 1000;
+    hold.stallAfterBytes = 1000;
+    hold.stallMs = 60000;
+    server.SetRule("/d.bin", hold);
     server.ClearLog();
     log.Clear();
     auto failing = VornDownloadManager::DownloadAsync(server.Url("/d.bin"), save, nullptr,
                                                       static_cast<std::int64_t>(bytes.size()), VornTest::Crc8(bytes));
+    const std::string shortPartDone = R"({"PartNo":2,"Finished":true,"Start":32768,"Length":900,"Downloaded":900})";
+    ASSERT_TRUE(RunUntil([&] { return ReadWholeFile(Target("d.bin.cache")).find(shortPartDone) != std::string::npos; }));
+    EXPECT_NE(failing->State.load(), DownloadState::Failed);
+    drop.dropAfterBytes = 1000;
+    server.SetRule("/d.bin", drop);
+    server.EndStalls();
     ASSERT_TRUE(Finish(failing));
     EXPECT_EQ(failing->State.load(), DownloadState::Failed);
     EXPECT_EQ(CountContaining(log.Errors(), "Download Error!"), 1u);
     EXPECT_GE(CountContaining(log.Errors(), "/d.bin  "), 4u);
     EXPECT_FALSE(std::filesystem::exists(Target("d.bin")));
     ASSERT_TRUE(std::filesystem::exists(Target("d.bin.cache")));
-    EXPECT_NE(ReadWholeFile(Target("d.bin.cache")).find(R"({"PartNo":2,"Finished":true,"Start":32768,"Length":900,"Downloaded":900})"),
-              std::string::npos);
+    EXPECT_NE(ReadWholeFile(Target("d.bin.cache")).find(shortPartDone), std::string::npos);
     // Asking again returns the failed job until the downloads are cleared.
     EXPECT_EQ(VornDownloadManager::DownloadAsync(server.Url("/d.bin"), save), failing);
 
