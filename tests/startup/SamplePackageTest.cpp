@@ -215,8 +215,10 @@ TEST(DecryptionServices, DecryptsMarkedModuleBytes) {
     for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<uint8_t>(i * 7 + 3);
     auto cipher = AESEncrypt::Encrypt(plain, "module key");
     ASSERT_TRUE(cipher.has_value());
-    std::vector<uint8_t> marked(AESEncrypt::AES_HEAD.begin(), AESEncrypt::AES_HEAD.end());
-    marked.insert(marked.end(), cipher->begin(), cipher->end());
+    const auto head = AESEncrypt::AES_HEAD;
+    std::vector<uint8_t> marked(head.size() + cipher->size());
+    std::copy(head.begin(), head.end(), marked.begin());
+    std::copy(cipher->begin(), cipher->end(), marked.begin() + static_cast<std::ptrdiff_t>(head.size()));
     const std::vector<uint8_t> original = marked;
 
     DecryptionServices s;
