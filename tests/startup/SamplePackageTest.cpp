@@ -18,6 +18,7 @@
 #include "startup/DecryptionServices.h"
 #include "startup/EncryptionNone.h"
 #include "startup/EncryptionSettings.h"
+#include "support/FileContents.h"
 #include "support/HttpTestServer.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -37,11 +38,6 @@ std::string Base64(const std::string& text) {
     return out;
 }
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // The key text the boot hands to the package: Base64 of the module password's UTF-8 bytes.
 std::string KeyText() { return Base64(EncryptionSettings::ModulePassword()); }
 
@@ -50,7 +46,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         PackageManager::Initialize();
-        PackageManager::SetManifestPublicKey(ReadText(VORN_SAMPLE_PUBLIC_KEY));
+        PackageManager::SetManifestPublicKey(VornTest::ReadFileText(VORN_SAMPLE_PUBLIC_KEY));
     }
     bool Pump(const std::function<bool()>& done) { return VornTest::PumpUntil(done, now); }
     bool Wait(const std::shared_ptr<AsyncOperation>& op) {
@@ -141,7 +137,7 @@ TEST_F(SamplePackage, WithoutDecryptionServicesNothingLoads) {
 TEST_F(SamplePackage, PlainModuleIsRefused) {
     VornTest::TempDir tmp;
     VornTest::PackageKit kit;
-    kit.files = {{"Modules/plain.bytes", EntryKind::RawFile, ReadText("/proc/self/exe").substr(0, 4096)}};
+    kit.files = {{"Modules/plain.bytes", EntryKind::RawFile, VornTest::ReadFileText("/proc/self/exe").substr(0, 4096)}};
     kit.assemblyAddresses = {"Modules/plain.bytes"};
     kit.Make();
     kit.WriteBuiltin(tmp.Path());
