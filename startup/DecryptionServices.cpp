@@ -4,7 +4,6 @@
 #include <fstream>
 
 #include "startup/AESEncrypt.h"
-#include "startup/PatchStream.h"
 
 namespace VornSys::Patch::Encryption {
 
@@ -25,8 +24,9 @@ std::optional<std::vector<uint8_t>> DecryptionServices::DecryptModule(std::span<
                                                                       std::string_view keyText) {
     const auto head = AESEncrypt::AES_HEAD;
     if (encrypted.size() < head.size() || !std::equal(head.begin(), head.end(), encrypted.begin())) return std::nullopt;
-    MemoryStream stream(std::vector<uint8_t>(encrypted.begin(), encrypted.end()));
-    return AESEncrypt::Decrypt(stream, keyText);
+    // Decrypted in place from the caller's bytes: a module can be large, and a stream copy of it
+    // would double the memory a load needs.
+    return AESEncrypt::Decrypt(encrypted.subspan(head.size()), keyText);
 }
 
 }  // namespace VornSys::Patch::Encryption

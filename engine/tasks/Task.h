@@ -207,6 +207,9 @@ private:
 
 // Runs fn on the shared worker pool; the awaiting task resumes on the main loop (the Routines
 // phase of the frame after fn finished) with fn's result, or rethrows fn's exception.
+// GCC 12 destroys a lambda written inside a co_await operand twice: when fn owns anything, make
+// the awaiter a named variable first (auto job = RunOnWorker(...); co_await job;); the same holds
+// for a WaitUntil predicate.
 template <typename F>
 auto RunOnWorker(F fn) {
     using R = std::invoke_result_t<F&>;

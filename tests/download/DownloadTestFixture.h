@@ -15,19 +15,13 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "framework/Crc32Helper.h"
+#include "support/FileContents.h"
 #include "support/HttpTestServer.h"
 #include "support/LogCapture.h"
 #include "support/NetTestHelpers.h"
 #include "support/TempDir.h"
 
 namespace VornTest {
-
-inline std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 inline void WriteWholeFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

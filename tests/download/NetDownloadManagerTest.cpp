@@ -14,7 +14,7 @@
 using namespace VornSys::Download;
 using VornTest::HttpRule;
 using VornTest::PatternBytes;
-using VornTest::ReadWholeFile;
+using VornTest::ReadFileText;
 
 namespace {
 std::string Name(int i) {
@@ -76,7 +76,7 @@ TEST_F(NetDownloadManager, DeduplicatesAndRunsFiveFilesAtOnce) {
     EXPECT_LE(peakPreparing, 5);
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(batch->Jobs()[static_cast<size_t>(i)]->State.load(), DownloadState::Success);
-        EXPECT_EQ(ReadWholeFile(Target(Name(i))), contents[static_cast<size_t>(i)]);
+        EXPECT_EQ(ReadFileText(Target(Name(i))), contents[static_cast<size_t>(i)]);
     }
     EXPECT_EQ(VornDownloadManager::PrepareingCount(), 0);
     // Ended jobs stay cached until cleared.
@@ -120,7 +120,7 @@ TEST_F(NetDownloadManager, PauseCyclesLeakNoSlotAndResume) {
     }));
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(jobs[static_cast<size_t>(i)]->State.load(), DownloadState::Success) << jobs[static_cast<size_t>(i)]->Error();
-        EXPECT_EQ(ReadWholeFile(Target(Name(i))), contents[static_cast<size_t>(i)]);
+        EXPECT_EQ(ReadFileText(Target(Name(i))), contents[static_cast<size_t>(i)]);
         EXPECT_TRUE(NoLeftovers(Name(i)));
     }
     EXPECT_EQ(VornDownloadManager::PrepareingCount(), 0);
@@ -149,7 +149,7 @@ TEST_F(NetDownloadManager, CallbacksReenterTheManagerFromAnyThread) {
         std::lock_guard lock(m);
         return followUps.size() == 2 && Ended(followUps[0]) && Ended(followUps[1]) && !VornDownloadManager::Working();
     }));
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(ReadWholeFile(Target(Name(i))), contents[static_cast<size_t>(i)]);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(ReadFileText(Target(Name(i))), contents[static_cast<size_t>(i)]);
 
     // A callback that clears everything, and one that asks for an ended url again.
     VornDownloadManager::ClearAllDownloads();
@@ -181,7 +181,7 @@ TEST_F(NetDownloadManager, ClearAllDownloadsEmptiesEveryQueue) {
     auto job = VornDownloadManager::DownloadAsync(server.Url("/m0.bin"), save, nullptr, 0, VornTest::Crc8(contents[0]));
     ASSERT_TRUE(Finish(job));
     EXPECT_EQ(job->State.load(), DownloadState::Success);
-    EXPECT_EQ(ReadWholeFile(Target("m0.bin")), contents[0]);
+    EXPECT_EQ(ReadFileText(Target("m0.bin")), contents[0]);
 }
 
 TEST_F(NetDownloadManager, UpdaterIsCreatedOnceAndClearsOnDestroy) {
@@ -220,5 +220,5 @@ TEST_F(NetDownloadManager, SpeedLimitHoldsPartsBack) {
     VornDownloadConfig::LimitSpeed = false;
     ASSERT_TRUE(Finish(job));
     EXPECT_EQ(job->State.load(), DownloadState::Success);
-    EXPECT_EQ(ReadWholeFile(Target("lim.bin")), bytes);
+    EXPECT_EQ(ReadFileText(Target("lim.bin")), bytes);
 }

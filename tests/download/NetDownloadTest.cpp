@@ -12,7 +12,7 @@
 using namespace VornSys::Download;
 using VornTest::HttpRule;
 using VornTest::PatternBytes;
-using VornTest::ReadWholeFile;
+using VornTest::ReadFileText;
 
 namespace {
 
@@ -40,7 +40,7 @@ TEST_F(NetDownload, MultiPartFileInHashAndSizeMode) {
     ASSERT_TRUE(Finish(a));
     EXPECT_EQ(a->State.load(), DownloadState::Success) << a->Error();
     EXPECT_EQ(calls.load(), 1);
-    EXPECT_EQ(ReadWholeFile(Target("a.bin")), bytes);
+    EXPECT_EQ(ReadFileText(Target("a.bin")), bytes);
     EXPECT_TRUE(NoLeftovers("a.bin"));
     EXPECT_EQ(a->info().size, static_cast<std::int64_t>(bytes.size()));  // the caller's record receives the size
     // One size query, then one range request per part, none past the part's end.
@@ -54,7 +54,7 @@ TEST_F(NetDownload, MultiPartFileInHashAndSizeMode) {
     auto b = VornDownloadManager::DownloadAsync(server.Url("/f/b.bin"), save, nullptr, static_cast<std::int64_t>(bytes.size()));
     ASSERT_TRUE(Finish(b));
     EXPECT_EQ(b->State.load(), DownloadState::Success) << b->Error();
-    EXPECT_EQ(ReadWholeFile(Target("b.bin")), bytes);
+    EXPECT_EQ(ReadFileText(Target("b.bin")), bytes);
     EXPECT_EQ(server.RequestsFor("/f/b.bin").size(), 7u);  // a known size skips the query
 }
 
@@ -70,7 +70,7 @@ TEST_F(NetDownload, DropsRetriedThenFailedThenResumed) {
                                                   VornTest::Crc8(bytes));
     ASSERT_TRUE(Finish(job));
     EXPECT_EQ(job->State.load(), DownloadState::Success) << job->Error();
-    EXPECT_EQ(ReadWholeFile(Target("d.bin")), bytes);
+    EXPECT_EQ(ReadFileText(Target("d.bin")), bytes);
     EXPECT_EQ(CountContaining(log.Errors(), "Download Error!"), 0u);
     // Retries resume where the attempt stopped.
     bool resumedMidPart = false;
@@ -78,22 +78,33 @@ TEST_F(NetDownload, DropsRetriedThenFailedThenResumed) {
     EXPECT_TRUE(resumedMidPart);
 
     // 1000 bytes per attempt: the full parts fail after the last retry, the 900-byte part finishes.
+    // The full parts' first attempts are held at 1000 bytes until the short part is on record, so
+    // the outcome does not hang on which thread runs first.
     std::filesystem::remove(Target("d.bin"));
     VornDownloadManager::ClearAllDownloads();
-    drop.dropAfterBytes = 1000;
-    server.SetRule("/d.bin", drop);
+    VornDownloadConfig::ReadWriteTimeOutOverride = 60000;
+    HttpRule hold;
+    hold.dropAfterBytes = 1000;
+    hold.stallAfterBytes = 1000;
+    hold.stallMs = 60000;
+    server.SetRule("/d.bin", hold);
     server.ClearLog();
     log.Clear();
     auto failing = VornDownloadManager::DownloadAsync(server.Url("/d.bin"), save, nullptr,
                                                       static_cast<std::int64_t>(bytes.size()), VornTest::Crc8(bytes));
+    const std::string shortPartDone = R"({"PartNo":2,"Finished":true,"Start":32768,"Length":900,"Downloaded":900})";
+    ASSERT_TRUE(RunUntil([&] { return ReadFileText(Target("d.bin.cache")).find(shortPartDone) != std::string::npos; }));
+    EXPECT_NE(failing->State.load(), DownloadState::Failed);
+    drop.dropAfterBytes = 1000;
+    server.SetRule("/d.bin", drop);
+    server.EndStalls();
     ASSERT_TRUE(Finish(failing));
     EXPECT_EQ(failing->State.load(), DownloadState::Failed);
     EXPECT_EQ(CountContaining(log.Errors(), "Download Error!"), 1u);
     EXPECT_GE(CountContaining(log.Errors(), "/d.bin  "), 4u);
     EXPECT_FALSE(std::filesystem::exists(Target("d.bin")));
     ASSERT_TRUE(std::filesystem::exists(Target("d.bin.cache")));
-    EXPECT_NE(ReadWholeFile(Target("d.bin.cache")).find(R"({"PartNo":2,"Finished":true,"Start":32768,"Length":900,"Downloaded":900})"),
-              std::string::npos);
+    EXPECT_NE(ReadFileText(Target("d.bin.cache")).find(shortPartDone), std::string::npos);
     // Asking again returns the failed job until the downloads are cleared.
     EXPECT_EQ(VornDownloadManager::DownloadAsync(server.Url("/d.bin"), save), failing);
 
@@ -104,7 +115,7 @@ TEST_F(NetDownload, DropsRetriedThenFailedThenResumed) {
                                                       static_cast<std::int64_t>(bytes.size()), VornTest::Crc8(bytes));
     ASSERT_TRUE(Finish(resumed));
     EXPECT_EQ(resumed->State.load(), DownloadState::Success) << resumed->Error();
-    EXPECT_EQ(ReadWholeFile(Target("d.bin")), bytes);
+    EXPECT_EQ(ReadFileText(Target("d.bin")), bytes);
     EXPECT_TRUE(NoLeftovers("d.bin"));
     for (auto& r : server.RequestsFor("/d.bin")) EXPECT_EQ(r.Range().find("bytes=32768"), std::string::npos) << r.Range();
 }
@@ -160,7 +171,7 @@ TEST_F(NetDownload, ServerFaultsEndInTheRightFileOrACleanFailure) {
         ASSERT_TRUE(Finish(job)) << c.name;
         if (c.succeeds) {
             EXPECT_EQ(job->State.load(), DownloadState::Success) << c.name << ": " << job->Error();
-            EXPECT_EQ(ReadWholeFile(Target(name)), bytes) << c.name;
+            EXPECT_EQ(ReadFileText(Target(name)), bytes) << c.name;
             EXPECT_TRUE(NoLeftovers(name)) << c.name;
         } else {
             EXPECT_EQ(job->State.load(), DownloadState::Failed) << c.name;
@@ -215,7 +226,7 @@ TEST_F(NetDownload, WrongCrcIsACheckErrorThatKeepsTheRecord) {
     auto again = VornDownloadManager::DownloadAsync(server.Url("/w.bin"), save, nullptr, 0, VornTest::Crc8(bytes));
     ASSERT_TRUE(Finish(again));
     EXPECT_EQ(again->State.load(), DownloadState::Success) << again->Error();
-    EXPECT_EQ(ReadWholeFile(Target("w.bin")), bytes);
+    EXPECT_EQ(ReadFileText(Target("w.bin")), bytes);
     EXPECT_TRUE(NoLeftovers("w.bin"));
 }
 
@@ -239,7 +250,7 @@ TEST_F(NetDownload, FileChangedBetweenRunsStartsAfresh) {
     auto again = VornDownloadManager::DownloadAsync(server.Url("/ch.bin"), save);
     ASSERT_TRUE(Finish(again));
     EXPECT_EQ(again->State.load(), DownloadState::Success) << again->Error();
-    EXPECT_EQ(ReadWholeFile(Target("ch.bin")), second);
+    EXPECT_EQ(ReadFileText(Target("ch.bin")), second);
     EXPECT_TRUE(NoLeftovers("ch.bin"));
 
     // Hash mode, same size, new content: the record's hash no longer matches.
@@ -257,7 +268,7 @@ TEST_F(NetDownload, FileChangedBetweenRunsStartsAfresh) {
     auto h2 = VornDownloadManager::DownloadAsync(server.Url("/ch.bin"), save, nullptr, 0, VornTest::Crc8(third));
     ASSERT_TRUE(Finish(h2));
     EXPECT_EQ(h2->State.load(), DownloadState::Success) << h2->Error();
-    EXPECT_EQ(ReadWholeFile(Target("ch.bin")), third);
+    EXPECT_EQ(ReadFileText(Target("ch.bin")), third);
 }
 
 TEST_F(NetDownload, HttpsTrustedAndSelfSigned) {
@@ -272,7 +283,7 @@ TEST_F(NetDownload, HttpsTrustedAndSelfSigned) {
     auto ok = VornDownloadManager::DownloadAsync(trusted.Url("/s.bin"), save, nullptr, 0, VornTest::Crc8(bytes));
     ASSERT_TRUE(Finish(ok));
     EXPECT_EQ(ok->State.load(), DownloadState::Success) << ok->Error();
-    EXPECT_EQ(ReadWholeFile(Target("s.bin")), bytes);
+    EXPECT_EQ(ReadFileText(Target("s.bin")), bytes);
 
     VornTest::HttpTestServer selfSigned(VornTest::TlsTestCertificates::SelfSigned());
     selfSigned.AddFile("/t.bin", bytes);
@@ -304,7 +315,7 @@ TEST_F(NetDownload, OneJobPerTarget) {
     EXPECT_EQ(CountContaining(log.Errors(), "already being downloaded"), 1u);
     ASSERT_TRUE(Finish(a));
     EXPECT_EQ(a->State.load(), DownloadState::Success) << a->Error();
-    EXPECT_EQ(ReadWholeFile(Target("same.bin")), bytes);
+    EXPECT_EQ(ReadFileText(Target("same.bin")), bytes);
     EXPECT_TRUE(server.RequestsFor("/y/same.bin").empty());
 }
 
@@ -369,7 +380,7 @@ TEST_F(NetDownload, ExistingTargetsPassWithoutNetwork) {
     auto replaced = VornDownloadManager::DownloadAsync(server.Url("/e3.bin"), save, nullptr, 5000);
     ASSERT_TRUE(Finish(replaced));
     EXPECT_EQ(replaced->State.load(), DownloadState::Success);
-    EXPECT_EQ(ReadWholeFile(Target("e3.bin")), bytes);
+    EXPECT_EQ(ReadFileText(Target("e3.bin")), bytes);
 }
 
 // Every damaged record or temporary ends in the right file.
@@ -434,7 +445,7 @@ TEST_F(NetDownload, DamagedCacheAndTmpFilesTable) {
                                                       c.hashMode ? crc : "");
         ASSERT_TRUE(Finish(job)) << c.name;
         EXPECT_EQ(job->State.load(), DownloadState::Success) << c.name << ": " << job->Error();
-        EXPECT_EQ(ReadWholeFile(Target("r.bin")), bytes) << c.name;
+        EXPECT_EQ(ReadFileText(Target("r.bin")), bytes) << c.name;
         EXPECT_TRUE(NoLeftovers("r.bin")) << c.name;
         bool part0Requested = false;
         for (auto& r : server.RequestsFor("/r.bin")) part0Requested |= r.Range() == "bytes=0-16383";
@@ -511,6 +522,6 @@ TEST_F(NetDownload, BodyLongerThanItsRangeStopsAtThePartEnd) {
     auto job = VornDownloadManager::DownloadAsync(server.Url("/long.bin"), save, nullptr, 10000, VornTest::Crc8(bytes));
     ASSERT_TRUE(Finish(job));
     EXPECT_EQ(job->State.load(), DownloadState::Success) << job->Error();
-    EXPECT_EQ(ReadWholeFile(Target("long.bin")), bytes);
+    EXPECT_EQ(ReadFileText(Target("long.bin")), bytes);
     EXPECT_EQ(server.RequestCount("/long.bin"), 1u);  // all bytes in: finished without another request
 }

@@ -91,7 +91,7 @@ protected:
         EXPECT_FALSE(r.killed) << label;
         EXPECT_EQ(r.exitCode, 0) << label;
         const std::string target = out + "/file.bin";
-        EXPECT_EQ(VornTest::ReadWholeFile(target), bytes) << label;
+        EXPECT_EQ(VornTest::ReadFileText(target), bytes) << label;
         for (const char* suffix : {".tmp", ".cache", ".cache.new"})
             EXPECT_FALSE(std::filesystem::exists(target + suffix)) << label << " left " << suffix;
     }
@@ -107,7 +107,7 @@ protected:
 TEST_F(NetFetchKill, PlainRunSucceedsAndWrongCrcFails) {
     RunResult r = RunFetch(Args(true), {});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(VornTest::ReadWholeFile(out + "/file.bin"), bytes);
+    EXPECT_EQ(VornTest::ReadFileText(out + "/file.bin"), bytes);
     Reset();
     RunResult bad = RunFetch({"--out", out, "--part-size", "16384", server.Url("/k/file.bin") + "#00000000"}, {});
     EXPECT_EQ(bad.exitCode, 1);

@@ -8,6 +8,7 @@
 
 #include "engine/modules/ModuleLoader.h"
 #include "startup/AESEncrypt.h"
+#include "support/FileContents.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -22,8 +23,7 @@ namespace {
 constexpr std::string_view kKey = "bW9kdWxlIGtleSB0ZXh0";
 
 Bytes ReadFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    Bytes b(std::istreambuf_iterator<char>(in), {});
+    Bytes b = VornTest::ReadFileBytes(path);
     EXPECT_FALSE(b.empty()) << path;
     return b;
 }

@@ -8,17 +8,13 @@
 
 #include "engine/core/Paths.h"
 #include "engine/core/Prefs.h"
+#include "support/FileContents.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 using namespace Engine;
 
-namespace {
-std::string ReadAll(const std::string& p) {
-    std::ifstream in(p);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-}  // namespace
+using VornTest::ReadFileText;
 
 TEST(Prefs, SaveWritesAtomicallyAndReloads) {
     VornTest::TempDir dir;
@@ -61,7 +57,7 @@ TEST(Prefs, NumbersAreLocaleIndependentAndNonFiniteIsRefused) {
     Prefs::SetFloat("nan", NAN);
     Prefs::SetFloat("inf", INFINITY);
     ASSERT_TRUE(Prefs::Save());
-    EXPECT_NE(ReadAll(file).find("1.5"), std::string::npos);
+    EXPECT_NE(ReadFileText(file).find("1.5"), std::string::npos);
     Prefs::Reload();
     EXPECT_EQ(Prefs::GetFloat("f"), 1.5f);
     std::setlocale(LC_NUMERIC, saved.c_str());
@@ -87,7 +83,7 @@ TEST(Prefs, DamagedOrOutOfRangeFileContentIsHarmless) {
     Prefs::SetFilePath(file);
     EXPECT_FALSE(Prefs::HasKey("s"));
     EXPECT_EQ(log.Warnings().size(), 1u);
-    EXPECT_EQ(ReadAll(file), "{not json");  // untouched until Save
+    EXPECT_EQ(ReadFileText(file), "{not json");  // untouched until Save
 }
 
 TEST(Prefs, SaveFailureIsReported) {

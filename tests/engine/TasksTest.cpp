@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <thread>
 
 #include "EngineFixture.h"
@@ -133,12 +135,16 @@ TEST_F(TaskLoop, WaitUntilPredicateExceptionReachesTheTask) {
 
 TEST_F(TaskLoop, RunOnWorkerRunsElsewhereAndResumesOnMain) {
     auto mainId = std::this_thread::get_id();
-    std::thread::id workerId, resumedId;
+    // Owned by the job too: should the task not finish, the job may still run after the test.
+    auto workerId = std::make_shared<std::thread::id>();
+    std::thread::id resumedId;
     auto body6 = [&]() -> Task<int> {
-        int v = co_await RunOnWorker([&] {
-            workerId = std::this_thread::get_id();
+        // A named awaiter: GCC 12 destroys a capturing lambda in a co_await operand twice.
+        auto first = RunOnWorker([workerId] {
+            *workerId = std::this_thread::get_id();
             return 41;
         });
+        int v = co_await first;
         resumedId = std::this_thread::get_id();
         try {
             co_await RunOnWorker([]() -> void { throw std::runtime_error("worker failed"); });
@@ -148,13 +154,15 @@ TEST_F(TaskLoop, RunOnWorkerRunsElsewhereAndResumesOnMain) {
         co_return v;
     };
     auto t = body6();
-    for (int i = 0; i < 2000 && !t.IsCompleted(); ++i) {
+    // The workers run in real time: frames until both jobs are back, bounded only against a hang.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!t.IsCompleted() && std::chrono::steady_clock::now() < deadline) {
         Frame();
         std::this_thread::yield();
     }
     ASSERT_TRUE(t.IsCompleted());
     EXPECT_EQ(t.Result(), 42);
-    EXPECT_NE(workerId, mainId);
+    EXPECT_NE(*workerId, mainId);
     EXPECT_EQ(resumedId, mainId);
 }
 

@@ -7,19 +7,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/FileContents.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "framework/StreamTools.h"
 
 using VornSys::Tools::StreamTools;
+using VornTest::ReadFileText;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Raw(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void PutRaw(const std::string& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -47,7 +44,7 @@ TEST(StreamTools, WriteFileCreatesFoldersAndReplacesWhole) {
     std::string path = dir / "a/b/c.txt";
     StreamTools::WriteFile(path, "a much longer first text");
     StreamTools::WriteFile(path, "short ü");
-    EXPECT_EQ(Raw(path), "short ü");  // no byte-order mark, nothing of the old text
+    EXPECT_EQ(ReadFileText(path), "short ü");  // no byte-order mark, nothing of the old text
     EXPECT_EQ(StreamTools::ReadFile(path), "short ü");
     EXPECT_EQ(FilesIn(dir.Path()), 3u);  // a, a/b, c.txt: no temporary left behind
 }
@@ -59,8 +56,8 @@ TEST(StreamTools, PathWithoutFolderPartWritesInWorkingFolder) {
     StreamTools::WriteFile("plain.txt", "x");
     EXPECT_TRUE(StreamTools::WriteByteFile("plain.bin", std::string_view("y")));
     fs::current_path(old);
-    EXPECT_EQ(Raw(dir / "plain.txt"), "x");
-    EXPECT_EQ(Raw(dir / "plain.bin"), "y");
+    EXPECT_EQ(ReadFileText(dir / "plain.txt"), "x");
+    EXPECT_EQ(ReadFileText(dir / "plain.bin"), "y");
 }
 
 TEST(StreamTools, ReadFileHonoursByteOrderMarks) {
@@ -89,7 +86,7 @@ TEST(StreamTools, ByteFilesRoundTrip) {
     EXPECT_TRUE(StreamTools::WriteByteFile(dir / "x/y.bin", bytes));
     EXPECT_EQ(StreamTools::ReadByteFile(dir / "x/y.bin"), bytes);
     EXPECT_TRUE(StreamTools::WriteByteFile(dir / "t.bin", std::string_view("héllo")));
-    EXPECT_EQ(Raw(dir / "t.bin"), "héllo");
+    EXPECT_EQ(ReadFileText(dir / "t.bin"), "héllo");
 }
 
 TEST(StreamTools, FailedByteWriteLogsAndKeepsOldFile) {
@@ -107,7 +104,7 @@ TEST(StreamTools, FailedByteWriteLogsAndKeepsOldFile) {
     StreamTools::WriteFile(target, "old");
     fs::create_directory(dir / "folder");
     EXPECT_FALSE(StreamTools::WriteByteFile(dir / "folder", std::string_view("new")));
-    EXPECT_EQ(Raw(target), "old");
+    EXPECT_EQ(ReadFileText(target), "old");
     EXPECT_EQ(FilesIn(dir.Path()), 3u);  // blocker, keep.txt, folder
 }
 
@@ -135,7 +132,7 @@ TEST(StreamTools, WriteThatRunsOutOfSpaceKeepsOldFile) {
     EXPECT_FALSE(ok);
     EXPECT_TRUE(threw);
     EXPECT_EQ(log.Errors().size(), 1u);
-    EXPECT_EQ(Raw(target), "old");
+    EXPECT_EQ(ReadFileText(target), "old");
     EXPECT_EQ(FilesIn(dir.Path()), 1u);  // the temporaries are gone
 }
 

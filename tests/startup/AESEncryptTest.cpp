@@ -11,6 +11,7 @@
 
 #include "startup/AESEncrypt.h"
 #include "startup/EncryptionSettings.h"
+#include "support/FileContents.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -30,10 +31,7 @@ Bytes Pattern(size_t n) {
     return b;
 }
 
-Bytes ReadFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+using VornTest::ReadFileBytes;
 
 void WriteFileBytes(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

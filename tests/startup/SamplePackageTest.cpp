@@ -14,9 +14,11 @@
 #include "engine/core/Scene.h"
 #include "engine/modules/MetadataImage.h"
 #include "engine/modules/ModuleLoader.h"
+#include "startup/AESEncrypt.h"
 #include "startup/DecryptionServices.h"
 #include "startup/EncryptionNone.h"
 #include "startup/EncryptionSettings.h"
+#include "support/FileContents.h"
 #include "support/HttpTestServer.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -36,11 +38,6 @@ std::string Base64(const std::string& text) {
     return out;
 }
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // The key text the boot hands to the package: Base64 of the module password's UTF-8 bytes.
 std::string KeyText() { return Base64(EncryptionSettings::ModulePassword()); }
 
@@ -49,7 +46,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         PackageManager::Initialize();
-        PackageManager::SetManifestPublicKey(ReadText(VORN_SAMPLE_PUBLIC_KEY));
+        PackageManager::SetManifestPublicKey(VornTest::ReadFileText(VORN_SAMPLE_PUBLIC_KEY));
     }
     bool Pump(const std::function<bool()>& done) { return VornTest::PumpUntil(done, now); }
     bool Wait(const std::shared_ptr<AsyncOperation>& op) {
@@ -140,7 +137,7 @@ TEST_F(SamplePackage, WithoutDecryptionServicesNothingLoads) {
 TEST_F(SamplePackage, PlainModuleIsRefused) {
     VornTest::TempDir tmp;
     VornTest::PackageKit kit;
-    kit.files = {{"Modules/plain.bytes", EntryKind::RawFile, ReadText("/proc/self/exe").substr(0, 4096)}};
+    kit.files = {{"Modules/plain.bytes", EntryKind::RawFile, VornTest::ReadFileText("/proc/self/exe").substr(0, 4096)}};
     kit.assemblyAddresses = {"Modules/plain.bytes"};
     kit.Make();
     kit.WriteBuiltin(tmp.Path());
@@ -206,6 +203,28 @@ TEST(DecryptionServices, AnswersOfTheBundleHook) {
     // Module bytes without the header are never handed back as a plain image.
     std::vector<uint8_t> plain = {'\x7f', 'E', 'L', 'F', 1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_FALSE(s.DecryptModule(plain, "key").has_value());
+}
+
+TEST(DecryptionServices, DecryptsMarkedModuleBytes) {
+    using VornSys::Patch::Encryption::AESEncrypt;
+    std::vector<uint8_t> plain(40000);
+    for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<uint8_t>(i * 7 + 3);
+    auto cipher = AESEncrypt::Encrypt(plain, "module key");
+    ASSERT_TRUE(cipher.has_value());
+    const auto head = AESEncrypt::AES_HEAD;
+    std::vector<uint8_t> marked(head.size() + cipher->size());
+    std::copy(head.begin(), head.end(), marked.begin());
+    std::copy(cipher->begin(), cipher->end(), marked.begin() + static_cast<std::ptrdiff_t>(head.size()));
+    const std::vector<uint8_t> original = marked;
+
+    DecryptionServices s;
+    auto out = s.DecryptModule(marked, "module key");
+    ASSERT_TRUE(out.has_value());
+    EXPECT_EQ(*out, plain);
+    EXPECT_EQ(marked, original);  // the caller's bytes are read, never changed
+    EXPECT_FALSE(s.DecryptModule(marked, "other key").has_value());
+    marked.resize(AESEncrypt::AES_HEAD.size());
+    EXPECT_FALSE(s.DecryptModule(marked, "module key").has_value());
 }
 
 TEST(EncryptionNone, NormalLoadMethodAndNoData) {

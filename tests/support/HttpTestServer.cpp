@@ -261,6 +261,12 @@ bool HttpTestServer::SleepMs(int ms) {
     return !stopping_;
 }
 
+bool HttpTestServer::StallMs(int ms) {
+    std::unique_lock lock(mutex_);
+    stopCv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_ || stallsEnded_; });
+    return !stopping_;
+}
+
 void HttpTestServer::Serve(std::shared_ptr<Connection> c) {
     struct Done {
         Connection& c;
@@ -444,7 +450,7 @@ bool HttpTestServer::Respond(Connection& c, const RecordedRequest& request, size
     while (sent < total) {
         if (!stalled && rule.stallAfterBytes >= 0 && sent >= rule.stallAfterBytes) {
             stalled = true;
-            if (!SleepMs(rule.stallMs)) return false;
+            if (!StallMs(rule.stallMs)) return false;
         }
         if (drops && sent >= rule.dropAfterBytes) {
             c.Drop();
@@ -495,11 +501,21 @@ void HttpTestServer::AddFile(std::string path, std::string bytes, std::string co
 void HttpTestServer::SetRule(std::string path, HttpRule rule) {
     std::lock_guard lock(mutex_);
     rules_[std::move(path)] = std::move(rule);
+    stallsEnded_ = false;
 }
 
 void HttpTestServer::ClearRules() {
     std::lock_guard lock(mutex_);
     rules_.clear();
+    stallsEnded_ = false;
+}
+
+void HttpTestServer::EndStalls() {
+    {
+        std::lock_guard lock(mutex_);
+        stallsEnded_ = true;
+    }
+    stopCv_.notify_all();
 }
 
 std::vector<RecordedRequest> HttpTestServer::Requests() const {

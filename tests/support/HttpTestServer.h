@@ -74,6 +74,9 @@ public:
     void AddFile(std::string path, std::string bytes, std::string contentType = "application/octet-stream");
     void SetRule(std::string path, HttpRule rule);
     void ClearRules();
+    // Ends the stalls under way and skips every later one until the rules next change, so a test
+    // can hold transfers at their stall point and let them go when it is ready.
+    void EndStalls();
 
     std::vector<RecordedRequest> Requests() const;
     std::vector<RecordedRequest> RequestsFor(std::string_view path) const;
@@ -93,6 +96,7 @@ private:
     // Returns false when the connection must be closed.
     bool Respond(Connection& c, const RecordedRequest& request, size_t priorCount);
     bool SleepMs(int ms);  // false when stopping
+    bool StallMs(int ms);  // false when stopping; ends early on EndStalls
     bool Stopping() const;
 
     std::optional<TlsIdentity> tlsIdentity_;
@@ -104,6 +108,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable stopCv_;
     bool stopping_ = false;
+    bool stallsEnded_ = false;
     std::filesystem::path root_;
     std::map<std::string, Resource, std::less<>> files_;
     std::map<std::string, HttpRule, std::less<>> rules_;
