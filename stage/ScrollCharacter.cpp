@@ -22,6 +22,8 @@ namespace {
 // Spherical interpolation of two points seen as vectors from the origin: the direction turns by t
 // of the angle between them, the length goes linearly from |a| to |b|.
 Engine::Vector3 Slerp(Engine::Vector3 a, Engine::Vector3 b, float t) {
+    if (t <= 0) return a;
+    if (t >= 1) return b;
     float la = a.magnitude(), lb = b.magnitude();
     if (!(la > 1e-6f) || !(lb > 1e-6f)) return a + (b - a) * t;
     Engine::Vector3 ua = a * (1.0f / la), ub = b * (1.0f / lb);
