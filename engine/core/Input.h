@@ -8,10 +8,19 @@ namespace Engine {
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
+// A touch as the source (host, tests) reports it for this frame. deltaPosition is the movement since
+// the previous frame in pixels and deltaTime the seconds since the touch last changed; both are the
+// source's to fill and stay 0 when it does not.
 struct Touch {
+    Touch() = default;
+    Touch(int fingerId_, Vector2 position_, TouchPhase phase_, Vector2 deltaPosition_ = {}, float deltaTime_ = 0)
+        : fingerId(fingerId_), position(position_), phase(phase_), deltaPosition(deltaPosition_), deltaTime(deltaTime_) {}
+
     int fingerId = 0;
     Vector2 position;
     TouchPhase phase = TouchPhase::Began;
+    Vector2 deltaPosition;
+    float deltaTime = 0;
 };
 
 enum class KeyCode {

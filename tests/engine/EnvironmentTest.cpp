@@ -73,6 +73,16 @@ TEST_F(Environment, InputHoldsForOneFrame) {
     EXPECT_EQ(r->touches, 1);
 }
 
+TEST_F(Environment, TouchCarriesTheSourcesDeltas) {
+    Input::SetTouches({Touch{1, {10, 20}, TouchPhase::Began}, Touch{2, {30, 40}, TouchPhase::Moved, {-6, 2}, 0.25f}});
+    EXPECT_EQ(Input::GetTouch(0).deltaPosition, (Vector2{0, 0}));
+    EXPECT_EQ(Input::GetTouch(0).deltaTime, 0.0f);
+    EXPECT_EQ(Input::GetTouch(1).deltaPosition, (Vector2{-6, 2}));
+    EXPECT_EQ(Input::GetTouch(1).deltaTime, 0.25f);
+    Frame();
+    EXPECT_EQ(Input::touchCount(), 0);
+}
+
 TEST_F(Environment, ReachabilityAndScreenOverridesResetWithRuntime) {
     Reachability::Set(NetworkReachability::ReachableViaCarrierDataNetwork);
     EXPECT_EQ(static_cast<int>(Reachability::Get()), 1);
