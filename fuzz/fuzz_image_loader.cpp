@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool limited = [] {
         // Small pictures keep each run fast; the size checks themselves are what is fuzzed.
         ImageConversion::DecodeLimits limits;
-        limits.maxPixels = 1024 * 1024;
+        limits.maxPixels = 256 * 256;
         ImageConversion::SetDecodeLimits(limits);
         return true;
     }();
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (texture.width() != 1 || texture.height() != 1) std::abort();
         return 0;
     }
-    if (static_cast<std::uint64_t>(texture.width()) * static_cast<std::uint64_t>(texture.height()) > 1024 * 1024)
+    if (static_cast<std::uint64_t>(texture.width()) * static_cast<std::uint64_t>(texture.height()) > 256 * 256)
         std::abort();
     auto png = ImageConversion::EncodeToPNG(texture);
     Texture2D again(1, 1);

@@ -142,6 +142,12 @@ void CommandBuffer::DrawFullScreen(MaterialPtr material, int pass) {
     commands_.push_back(std::move(c));
 }
 
+void CommandBuffer::SetViewProjectionMatrices(const Matrix4x4&, const Matrix4x4&) {
+    Command c;
+    c.kind = Kind::SetViewProjectionMatrices;
+    commands_.push_back(std::move(c));
+}
+
 std::vector<CommandBuffer::Kind> CommandBuffer::CommandKinds() const {
     std::vector<Kind> kinds;
     for (const Command& c : commands_) kinds.push_back(c.kind);
@@ -188,6 +194,7 @@ void CommandBuffer::Execute(const RenderTexturePtr& cameraTarget) const {
                 if (!current) throw std::runtime_error("command list: no render target to draw into");
                 Graphics::DrawFullScreen(current, *c.material, c.pass);
                 break;
+            case Kind::SetViewProjectionMatrices: break;
         }
     }
 }

@@ -52,6 +52,7 @@ public:
         ClearRenderTarget,
         Blit,
         DrawFullScreen,
+        SetViewProjectionMatrices,
     };
 
     explicit CommandBuffer(std::string name = {}) : name(std::move(name)) {}
@@ -77,6 +78,8 @@ public:
     void Blit(RenderTargetIdentifier source, RenderTargetIdentifier destination, MaterialPtr material, int pass = -1);
     // Draws the full-screen mesh into the current render target with one pass (identity matrices).
     void DrawFullScreen(MaterialPtr material, int pass);
+    // Recorded for order only: full-screen kernels draw in screen space whatever the matrices.
+    void SetViewProjectionMatrices(const Matrix4x4& view, const Matrix4x4& projection);
 
     void Clear() { commands_.clear(); }
     std::size_t commandCount() const { return commands_.size(); }

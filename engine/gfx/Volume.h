@@ -66,8 +66,10 @@ public:
     }
     template <class T>
     T* Get() const {
-        for (auto& c : components_)
-            if (typeid(*c) == typeid(T)) return static_cast<T*>(c.get());
+        for (auto& c : components_) {
+            VolumeComponent& ref = *c;
+            if (typeid(ref) == typeid(T)) return static_cast<T*>(c.get());
+        }
         return nullptr;
     }
     template <class T>
@@ -81,7 +83,10 @@ public:
     }
     template <class T>
     void Remove() {
-        std::erase_if(components_, [](auto& c) { return typeid(*c) == typeid(T); });
+        std::erase_if(components_, [](auto& c) {
+            VolumeComponent& ref = *c;
+            return typeid(ref) == typeid(T);
+        });
     }
     const std::vector<std::unique_ptr<VolumeComponent>>& components() const { return components_; }
     std::shared_ptr<VolumeProfile> Clone() const;
