@@ -70,7 +70,7 @@ public:
     const float min;
 
 protected:
-    float Constrain(float v) const override { return std::max(v, min); }
+    float Constrain(float v) const override { return v >= min ? v : min; }
 };
 
 class ClampedFloatParameter : public FloatParameter {
@@ -82,7 +82,8 @@ public:
     const float min, max;
 
 protected:
-    float Constrain(float v) const override { return std::clamp(v, min, max); }
+    // NaN is not within the bounds: it becomes the minimum.
+    float Constrain(float v) const override { return v >= min ? std::min(v, max) : min; }
 };
 
 class IntParameter : public VolumeParameterOf<int> {
@@ -92,7 +93,9 @@ public:
 protected:
     // Truncates toward zero; both ends are ints, so the blend stays in int range.
     int Blend(const int& from, const int& to, float t) const override {
-        double v = static_cast<double>(from) + (static_cast<double>(to) - from) * static_cast<double>(std::clamp(t, 0.0f, 1.0f));
+        if (!(t > 0.0f)) return from;  // NaN included
+        if (t >= 1.0f) return to;
+        double v = static_cast<double>(from) + (static_cast<double>(to) - from) * static_cast<double>(t);
         return static_cast<int>(v);
     }
 };

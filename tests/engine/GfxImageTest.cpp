@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <png.h>
 
 #include "engine/gfx/ImageConversion.h"
 #include "engine/gfx/Texture2D.h"
@@ -239,6 +240,64 @@ TEST(GfxImage, TruncatedOrHugeJpegIsRefused) {
     std::string error;
     EXPECT_FALSE(ImageConversion::DecodeJPEG(huge, img, &error));
     EXPECT_NE(error.find("limits"), std::string::npos) << error;
+}
+
+}  // namespace
+
+namespace {
+
+// Writes a PNG with libpng directly, for layouts our encoder never makes.
+Bytes WritePng(int w, int h, int colorType, int bitDepth, bool interlaced, const std::vector<std::uint8_t>& rows,
+               const std::vector<png_color>& palette = {}, const std::vector<png_byte>& trns = {}) {
+    struct Out {
+        Bytes bytes;
+    } out;
+    // Everything with a destructor exists before setjmp, so an error jump skips none.
+    std::size_t rowBytes = rows.size() / static_cast<std::size_t>(h);
+    std::vector<png_bytep> ptrs;
+    for (int y = 0; y < h; ++y) ptrs.push_back(const_cast<png_bytep>(rows.data()) + rowBytes * y);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(
+        png, &out, [](png_structp p, png_bytep d, png_size_t n) {
+            auto* o = static_cast<Out*>(png_get_io_ptr(p));
+            o->bytes.insert(o->bytes.end(), d, d + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), bitDepth, colorType,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    if (!trns.empty()) png_set_tRNS(png, info, trns.data(), static_cast<int>(trns.size()), nullptr);
+    png_write_info(png, info);
+    png_write_image(png, ptrs.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out.bytes;
+}
+
+TEST(GfxImage, PaletteSixteenBitAndInterlacedPngsBecomeRgba) {
+    // Palette of two entries, the second half transparent; 2x1.
+    Bytes pal = WritePng(2, 1, PNG_COLOR_TYPE_PALETTE, 8, false, {0, 1}, {{255, 0, 0}, {0, 0, 255}}, {255, 128});
+    Texture2D a(1, 1);
+    ASSERT_TRUE(ImageConversion::LoadImage(a, pal));
+    EXPECT_EQ(a.GetPixel(0, 0), Color(1, 0, 0, 1));
+    EXPECT_EQ(a.GetPixel(1, 0), Color(0, 0, 1, 128 / 255.0f));
+
+    // 16-bit grey + alpha, interlaced, 3x2: big-endian samples.
+    std::vector<std::uint8_t> rows = {0xFF, 0xFF, 0x00, 0x00, 0x80, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF,
+                                      0x40, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0x80, 0x00};
+    Bytes grey = WritePng(3, 2, PNG_COLOR_TYPE_GRAY_ALPHA, 16, true, rows);
+    Texture2D b(1, 1);
+    ASSERT_TRUE(ImageConversion::LoadImage(b, grey));
+    ASSERT_EQ(b.width(), 3);
+    // File row 0 is the texture's top row (y = 1).
+    EXPECT_EQ(b.GetPixel(0, 1), Color(1, 1, 1, 0));
+    EXPECT_EQ(b.GetPixel(1, 1), Color(128 / 255.0f, 128 / 255.0f, 128 / 255.0f, 1));
+    EXPECT_EQ(b.GetPixel(2, 0), Color(1, 1, 1, 128 / 255.0f));
 }
 
 }  // namespace

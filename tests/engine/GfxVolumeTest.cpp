@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/gfx/RenderTexture.h"
 #include "engine/gfx/Volume.h"
 
@@ -136,6 +138,26 @@ TEST_F(GfxVolumeBlend, ComponentMenuMakesComponents) {
     ASSERT_NE(c, nullptr);
     EXPECT_NE(dynamic_cast<TestEffect*>(c.get()), nullptr);
     EXPECT_EQ(vm.CreateFromMenu("Test/Nothing"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GfxVolumeParameters, NotANumberNeverEscapesTheBounds) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    ClampedFloatParameter c(0.5f, 0.0f, 1.0f);
+    c.setValue(nan);
+    EXPECT_EQ(c.value(), 0.0f);
+    MinFloatParameter m(1.0f, 0.0f);
+    m.setValue(nan);
+    EXPECT_EQ(m.value(), 0.0f);
+    ClampedIntParameter i(2, 1, 8);
+    ClampedIntParameter to(8, 1, 8);
+    i.Interp(to, nan);
+    EXPECT_EQ(i.value(), 2);
+    i.Interp(to, 0.5f);
+    EXPECT_EQ(i.value(), 5);
 }
 
 }  // namespace
