@@ -1,0 +1,178 @@
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+#include "engine/gfx/ComputeBuffer.h"
+#include "engine/gfx/ComputeShader.h"
+#include "engine/gfx/Jobs.h"
+
+namespace Engine::Gfx {
+
+ComputeBuffer::ComputeBuffer(int count, int stride, ComputeBufferType type) : count_(count), stride_(stride), type_(type) {
+    if (count < 0 || stride <= 0 || stride > 2048)
+        throw std::invalid_argument("ComputeBuffer: bad count or stride");
+    // Both are ints, so the product fits in 64 bits.
+    std::uint64_t size = static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(stride);
+    if (size > (std::uint64_t{1} << 31)) throw std::invalid_argument("ComputeBuffer: larger than 2 GiB");
+    bytes_.assign(static_cast<std::size_t>(size), 0);
+}
+
+void ComputeBuffer::Release() {
+    valid_ = false;
+    bytes_.clear();
+    bytes_.shrink_to_fit();
+}
+
+void ComputeBuffer::SetBytes(const void* data, std::size_t size, std::size_t offset) {
+    if (!valid_) throw std::logic_error("ComputeBuffer: used after Release");
+    if (size % static_cast<std::size_t>(stride_) != 0 || offset > bytes_.size() || size > bytes_.size() - offset)
+        throw std::invalid_argument("ComputeBuffer::SetData: data does not fit the buffer");
+    if (size) std::memcpy(bytes_.data() + offset, data, size);
+}
+
+void ComputeBuffer::GetBytes(void* out, std::size_t size, std::size_t offset) const {
+    if (!valid_) throw std::logic_error("ComputeBuffer: used after Release");
+    if (offset > bytes_.size() || size > bytes_.size() - offset)
+        throw std::invalid_argument("ComputeBuffer::GetData: more than the buffer holds");
+    if (size) std::memcpy(out, bytes_.data() + offset, size);
+}
+
+const std::uint8_t* ComputeBuffer::ElementPointer(std::size_t index, std::size_t size) const {
+    if (!valid_) throw std::logic_error("ComputeBuffer: used after Release");
+    if (size > static_cast<std::size_t>(stride_) || index >= static_cast<std::size_t>(count_))
+        throw std::out_of_range("ComputeBuffer: element " + std::to_string(index));
+    return bytes_.data() + index * static_cast<std::size_t>(stride_);
+}
+
+// Shader.
+
+ComputeShader::Kernel& ComputeShader::KernelAt(int kernel) {
+    if (kernel < 0 || static_cast<std::size_t>(kernel) >= kernels_.size())
+        throw std::out_of_range("compute shader '" + name_ + "': no kernel " + std::to_string(kernel));
+    return kernels_[static_cast<std::size_t>(kernel)];
+}
+
+const ComputeShader::Kernel& ComputeShader::KernelAt(int kernel) const {
+    return const_cast<ComputeShader*>(this)->KernelAt(kernel);
+}
+
+int ComputeShader::AddKernel(std::string kernelName, std::array<unsigned, 3> threadGroupSize, KernelFn fn) {
+    for (unsigned s : threadGroupSize)
+        if (s == 0 || s > 1024) throw std::invalid_argument("compute kernel: bad thread group size");
+    if (static_cast<std::uint64_t>(threadGroupSize[0]) * threadGroupSize[1] * threadGroupSize[2] > 1024)
+        throw std::invalid_argument("compute kernel: more than 1024 threads per group");
+    kernels_.push_back(Kernel{std::move(kernelName), threadGroupSize, std::move(fn), {}, {}});
+    return static_cast<int>(kernels_.size() - 1);
+}
+
+bool ComputeShader::HasKernel(std::string_view kernelName) const {
+    for (auto& k : kernels_)
+        if (k.name == kernelName) return true;
+    return false;
+}
+
+int ComputeShader::FindKernel(std::string_view kernelName) const {
+    for (std::size_t i = 0; i < kernels_.size(); ++i)
+        if (kernels_[i].name == kernelName) return static_cast<int>(i);
+    throw std::invalid_argument("compute shader '" + name_ + "' has no kernel '" + std::string(kernelName) + "'");
+}
+
+std::array<unsigned, 3> ComputeShader::GetKernelThreadGroupSizes(int kernel) const { return KernelAt(kernel).groupSize; }
+
+void ComputeShader::SetBuffer(int kernel, std::string_view name, ComputeBufferPtr buffer) {
+    KernelAt(kernel).buffers[std::string(name)] = std::move(buffer);
+}
+
+void ComputeShader::SetTexture(int kernel, std::string_view name, TexturePtr texture) {
+    KernelAt(kernel).textures[std::string(name)] = std::move(texture);
+}
+
+void ComputeShader::Dispatch(int kernel, unsigned groupsX, unsigned groupsY, unsigned groupsZ) {
+    const Kernel& k = KernelAt(kernel);
+    if (groupsX > 65535 || groupsY > 65535 || groupsZ > 65535)
+        throw std::invalid_argument("Dispatch: more than 65535 thread groups in one dimension");
+    if (groupsX == 0 || groupsY == 0 || groupsZ == 0 || !k.fn) return;
+    // Fits: at most 65535^3 groups, but the loop index is one group row (y, z).
+    const std::uint64_t rows = static_cast<std::uint64_t>(groupsY) * groupsZ;
+    if (rows > static_cast<std::uint64_t>(INT32_MAX)) throw std::invalid_argument("Dispatch: too many thread groups");
+    ComputeContext context(*this, kernel);
+    const auto size = k.groupSize;
+    JobSystem::ParallelFor(0, static_cast<int>(rows), 1, [&](int r0, int r1) {
+        for (int r = r0; r < r1; ++r) {
+            unsigned gy = static_cast<unsigned>(r) % groupsY;
+            unsigned gz = static_cast<unsigned>(r) / groupsY;
+            for (unsigned gx = 0; gx < groupsX; ++gx)
+                for (unsigned tz = 0; tz < size[2]; ++tz)
+                    for (unsigned ty = 0; ty < size[1]; ++ty)
+                        for (unsigned tx = 0; tx < size[0]; ++tx)
+                            k.fn(context, ThreadId{gx * size[0] + tx, gy * size[1] + ty, gz * size[2] + tz});
+        }
+    });
+}
+
+namespace {
+struct ComputeTable {
+    std::mutex mutex;
+    std::map<std::string, ComputeShaderPtr, std::less<>> shaders;
+};
+ComputeTable& TheComputeTable() {
+    static ComputeTable t;
+    return t;
+}
+}  // namespace
+
+void ComputeShader::Register(std::shared_ptr<ComputeShader> shader) {
+    if (!shader) throw std::invalid_argument("ComputeShader::Register: null shader");
+    auto& t = TheComputeTable();
+    std::lock_guard lock(t.mutex);
+    t.shaders[shader->name()] = std::move(shader);
+}
+
+void ComputeShader::Unregister(std::string_view name) {
+    auto& t = TheComputeTable();
+    std::lock_guard lock(t.mutex);
+    auto it = t.shaders.find(name);
+    if (it != t.shaders.end()) t.shaders.erase(it);
+}
+
+std::shared_ptr<ComputeShader> ComputeShader::Find(std::string_view name) {
+    auto& t = TheComputeTable();
+    std::lock_guard lock(t.mutex);
+    auto it = t.shaders.find(name);
+    return it == t.shaders.end() ? nullptr : it->second;
+}
+
+// Context.
+
+ComputeBuffer& ComputeContext::GetBuffer(std::string_view name) const {
+    const auto& k = shader_.KernelAt(kernel_);
+    auto it = k.buffers.find(name);
+    if (it == k.buffers.end() || !it->second)
+        throw std::runtime_error("compute kernel '" + k.name + "': no buffer '" + std::string(name) + "'");
+    return *it->second;
+}
+
+const Texture& ComputeContext::GetTexture(std::string_view name) const {
+    const auto& k = shader_.KernelAt(kernel_);
+    auto it = k.textures.find(name);
+    if (it == k.textures.end() || !it->second)
+        throw std::runtime_error("compute kernel '" + k.name + "': no texture '" + std::string(name) + "'");
+    return *it->second;
+}
+
+int ComputeContext::GetInt(std::string_view name) const {
+    auto it = shader_.ints_.find(name);
+    return it == shader_.ints_.end() ? 0 : it->second;
+}
+
+float ComputeContext::GetFloat(std::string_view name) const {
+    auto it = shader_.floats_.find(name);
+    return it == shader_.floats_.end() ? 0.0f : it->second;
+}
+
+Vector4 ComputeContext::GetVector(std::string_view name) const {
+    auto it = shader_.vectors_.find(name);
+    return it == shader_.vectors_.end() ? Vector4{} : it->second;
+}
+
+}  // namespace Engine::Gfx

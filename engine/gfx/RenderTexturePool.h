@@ -1,0 +1,41 @@
+#pragma once
+#include <cstddef>
+#include <mutex>
+#include <vector>
+
+#include "engine/gfx/RenderTexture.h"
+
+namespace Engine::Gfx {
+
+// Temporary render textures, reused by descriptor. Get hands out an idle texture with the same
+// descriptor when there is one (its storage re-created if it was released, its content otherwise
+// left as it was) or makes a new one; Release hands it back. Releasing a texture that is not a
+// handed-out temporary logs a warning and does nothing.
+class VORN_ENGINE_API RenderTexturePool {
+public:
+    static RenderTexturePool& Shared();
+
+    RenderTexturePtr Get(const RenderTextureDescriptor& descriptor, FilterMode filter = FilterMode::Bilinear);
+    void Release(const RenderTexturePtr& texture);
+
+    // Handed out and not yet released.
+    std::size_t LiveCount() const;
+    // Idle in the pool.
+    std::size_t FreeCount() const;
+    // Made by the pool since the start (or since ResetCounters).
+    std::size_t CreatedCount() const;
+    bool IsLive(const RenderTexture* texture) const;
+
+    // Drops every idle texture.
+    void ReleaseFree();
+    // Tests: drops idle textures, forgets handed-out ones, zeroes the created count.
+    void ResetForTests();
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<RenderTexturePtr> live_;
+    std::vector<RenderTexturePtr> free_;
+    std::size_t created_ = 0;
+};
+
+}  // namespace Engine::Gfx
