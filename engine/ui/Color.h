@@ -1,6 +1,8 @@
 #pragma once
 #include <algorithm>
 
+#include "engine/gfx/GfxTypes.h"
+
 namespace Engine::UI {
 
 // Linear RGBA colour with float channels, normally in [0, 1].
@@ -24,5 +26,9 @@ struct Color {
         return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
     }
 };
+
+// The render layer's colour carries the same four channels.
+constexpr Gfx::Color ToGfx(Color c) { return {c.r, c.g, c.b, c.a}; }
+constexpr Color FromGfx(Gfx::Color c) { return {c.r, c.g, c.b, c.a}; }
 
 }  // namespace Engine::UI
