@@ -1,4 +1,5 @@
 #include "download/DownloadUtil.h"
+#include "engine/core/UniqueFd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,24 +42,7 @@ std::string_view UserInfo(std::string_view url) {
     throw std::system_error(errno, std::generic_category(), what + " " + path);
 }
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() {
-        int f = fd_;
-        fd_ = -1;
-        return f;
-    }
-
-private:
-    int fd_;
-};
+using Fd = Engine::UniqueFd;
 
 void CreateParent(const std::string& path) {
     auto parent = std::filesystem::path(path).parent_path();

@@ -1,4 +1,5 @@
 #include "framework/StreamTools.h"
+#include "engine/core/UniqueFd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,20 +22,7 @@ namespace {
     throw std::system_error(err, std::generic_category(), what);
 }
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() { int f = fd_; fd_ = -1; return f; }
-
-private:
-    int fd_;
-};
+using Fd = Engine::UniqueFd;
 
 bool IsFile(const std::string& path) {
     std::error_code ec;

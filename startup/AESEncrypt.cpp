@@ -1,4 +1,5 @@
 #include "startup/AESEncrypt.h"
+#include "engine/core/UniqueFd.h"
 
 #include <fcntl.h>
 #include <openssl/crypto.h>
@@ -175,24 +176,7 @@ bool IsHeader(std::span<const uint8_t> head) {
     throw std::system_error(errno, std::system_category(), what);
 }
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return fd_; }
-    void Close(const std::string& path) {
-        int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0 && errno != EINTR) ThrowErrno("close " + path);
-    }
-
-private:
-    int fd_;
-};
+using Fd = Engine::UniqueFd;
 
 Fd OpenRead(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -284,13 +268,13 @@ void AESEncrypt::Encrypt(const std::string& path, const std::string& destPath, s
     try {
         Fd src = OpenRead(path);
         std::array<uint8_t, 10> head{};
-        bool marked = IsHeader(std::span(head).first(ReadFullFd(src.Get(), head, path)));
+        bool marked = IsHeader(std::span(head).first(ReadFullFd(src.get(), head, path)));
         OPENSSL_cleanse(head.data(), head.size());
         if (marked) return;
-        if (::lseek(src.Get(), 0, SEEK_SET) != 0) ThrowErrno("seek " + path);
-        std::vector<uint8_t> plain = ReadRest(src.Get(), path);
+        if (::lseek(src.get(), 0, SEEK_SET) != 0) ThrowErrno("seek " + path);
+        std::vector<uint8_t> plain = ReadRest(src.get(), path);
         WipeOnExit wipe{plain};
-        src.Close(path);
+        if (!src.Close()) ThrowErrno("close " + path);
         if (plain.size() > kMaxLength - AES_HEAD.size() - kBlock) throw std::runtime_error("file too large: " + path);
         auto cipher = Encrypt(plain, EncrptyKey, {});
         if (!cipher) throw std::runtime_error("encryption failed: " + path);
@@ -298,9 +282,9 @@ void AESEncrypt::Encrypt(const std::string& path, const std::string& destPath, s
         if (fd < 0) ThrowErrno("create " + destPath);
         Fd dst(fd);
         created = true;
-        WriteAllFd(dst.Get(), std::span(reinterpret_cast<const uint8_t*>(AES_HEAD.data()), AES_HEAD.size()), destPath);
-        WriteAllFd(dst.Get(), *cipher, destPath);
-        dst.Close(destPath);
+        WriteAllFd(dst.get(), std::span(reinterpret_cast<const uint8_t*>(AES_HEAD.data()), AES_HEAD.size()), destPath);
+        WriteAllFd(dst.get(), *cipher, destPath);
+        if (!dst.Close()) ThrowErrno("close " + destPath);
     } catch (const std::exception& e) {
         Engine::Log::Error(e.what());
         // A half-written destination would read as a damaged module.
@@ -350,8 +334,8 @@ std::optional<std::vector<uint8_t>> AESEncrypt::DecryptFile(const std::string& p
     try {
         Fd fd = OpenRead(path);
         std::array<uint8_t, 10> head{};
-        if (!IsHeader(std::span(head).first(ReadFullFd(fd.Get(), head, path)))) return std::nullopt;
-        std::vector<uint8_t> rest = ReadRest(fd.Get(), path);
+        if (!IsHeader(std::span(head).first(ReadFullFd(fd.get(), head, path)))) return std::nullopt;
+        std::vector<uint8_t> rest = ReadRest(fd.get(), path);
         return Decrypt(rest, EncrptyKey, {});
     } catch (const std::exception& e) {
         Engine::Log::Error("DecryptFile Error! " + path + ", " + e.what());
