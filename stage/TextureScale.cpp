@@ -96,6 +96,14 @@ void TextureScale::ThreadedScale(Engine::Gfx::Texture2D& tex, int newWidth, int 
     const std::vector<ThreadData> slices = Slices(ProcessorCount(), newHeight);
     std::vector<std::thread> threads;
     threads.reserve(slices.size());
+    // Every started thread is joined, also when this thread's own slice throws.
+    struct Joiner {
+        std::vector<std::thread>& threads;
+        ~Joiner() {
+            for (std::thread& t : threads)
+                if (t.joinable()) t.join();
+        }
+    } joiner{threads};
     for (size_t i = 0; i + 1 < slices.size(); ++i) {
         try {
             threads.emplace_back(worker, slices[i]);
