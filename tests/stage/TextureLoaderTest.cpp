@@ -288,6 +288,19 @@ TEST_F(TextureLoaderTest, CharacterIcons) {
     EXPECT_EQ(log.Errors().size(), 1u);
 }
 
+TEST_F(TextureLoaderTest, AReadFailureIsLoggedWithItsText) {
+    std::string path = dir / "vanishing.png";
+    WriteFile(path, MakePng(5, 5));
+    auto load = loader->GetTextureAsync(path);
+    std::filesystem::remove(path);  // after the check, before the read
+    VornTest::LogCapture log;
+    EXPECT_EQ(Await(load), nullptr);
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(log.Errors()[0].find("file://"), std::string::npos) << log.Errors()[0];
+    EXPECT_NE(log.Errors()[0].find("vanishing.png"), std::string::npos);
+    EXPECT_FALSE(loader->TextureDic().contains(path));
+}
+
 TEST_F(TextureLoaderTest, LoaderDestroyedDuringALoadLeavesTheTaskIntact) {
     std::string path = dir / "gone.png";
     WriteFile(path, MakePng(5, 5));
