@@ -82,7 +82,9 @@ struct Road {
     std::string stored = "1.0.0";
     int fallbacks = 0;
     int initFailedReports = 0;
-    bool progress = false;
+    // Progress reports: none, or some ending in the final 1.0; a download that fails part-way may
+    // or may not have reported before it failed, depending on how long it took.
+    enum class Progress { None, Final, Either } progress = Progress::None;
     std::vector<std::string> errorsHolding;  // each must be part of some error line
 };
 
@@ -276,7 +278,7 @@ TEST_F(E2eBootRoads, Table) {
     {
         Road r("online with downloads");
         r.builtin = Builtin::None;
-        r.progress = true;
+        r.progress = Road::Progress::Final;
         add(r);
     }
     {
@@ -304,6 +306,7 @@ TEST_F(E2eBootRoads, Table) {
         r.stored = "";
         r.fallbacks = 1;
         r.errorsHolding = {"Download Pictures_"};
+        r.progress = Road::Progress::Either;
         add(r);
     }
     {
@@ -315,6 +318,7 @@ TEST_F(E2eBootRoads, Table) {
         r.stored = "";
         r.fallbacks = 1;
         r.errorsHolding = {"Download Pictures_"};
+        r.progress = Road::Progress::Either;
         add(r);
     }
     {
@@ -395,11 +399,11 @@ TEST_F(E2eBootRoads, Table) {
             EXPECT_EQ(call.args.at(1).AsText(), "local");
             EXPECT_EQ(call.args.at(2).AsText(), "InitPackage Failed!");
         }
-        if (road.progress) {
+        if (road.progress == Road::Progress::Final) {
             ASSERT_FALSE(o.progress.empty());
             EXPECT_EQ(o.progress.back().args.at(0).AsFloat(), 1.0f);
             EXPECT_NE(o.progress.back().args.at(1).AsText()->find("MB/"), std::string::npos);
-        } else {
+        } else if (road.progress == Road::Progress::None) {
             EXPECT_TRUE(o.progress.empty());
         }
         for (const std::string& text : road.errorsHolding) {

@@ -112,7 +112,7 @@ TEST_F(NetWebTools, GetTable) {
     server.SetRule("/broken", StatusRule(500, "<html>error page</html>"));
     HttpRule trickle = BodyRule(std::string(120, 't'));
     trickle.trickleBytes = 10;
-    trickle.tricklePauseMs = 50;
+    trickle.tricklePauseMs = 150;
     server.SetRule("/trickle", trickle);
     HttpRule stall = BodyRule(std::string(64, 's'));
     stall.stallAfterBytes = 4;
@@ -123,9 +123,10 @@ TEST_F(NetWebTools, GetTable) {
     HttpTestServer selfSigned(VornTest::TlsTestCertificates::SelfSigned());
     selfSigned.AddFile("/ok", "secret");
 
-    // Response head within 200 ms, no byte moved for 400 ms: the trickle (12 writes 50 ms apart,
-    // 600 ms in all) keeps moving and passes; the stall and the late head do not.
-    WebToolsTimeouts::Set(200, 400);
+    // Response head within 1 s, no byte moved for 1.5 s: the trickle (12 writes 150 ms apart,
+    // 1.8 s in all) keeps moving and passes; the stall and the late head do not. The margins are
+    // wide so a loaded machine cannot turn a pass into a time-out.
+    WebToolsTimeouts::Set(1000, 1500);
 
     struct Case {
         const char* name;
