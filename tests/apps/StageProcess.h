@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,15 @@ struct StageResult {
         while (start < out.size()) {
             std::size_t nl = out.find('\n', start);
             if (nl == std::string::npos) nl = out.size();
-            if (nl > start) lines.push_back(nlohmann::json::parse(out.substr(start, nl - start)));
+            if (nl > start) {
+                const std::string line = out.substr(start, nl - start);
+                try {
+                    lines.push_back(nlohmann::json::parse(line));
+                } catch (const std::exception& e) {
+                    // Anything else on stdout breaks the one-object-per-line contract; name it.
+                    throw std::runtime_error("stdout line is not a JSON object: " + line + " (" + e.what() + ")");
+                }
+            }
             start = nl + 1;
         }
         return lines;
