@@ -5,7 +5,8 @@
 #include "engine/core/Export.h"
 #include "engine/core/Handle.h"
 #include "engine/gfx/GfxTypes.h"
-#include "engine/gfx/Renderer.h"
+#include "engine/gfx/MeshRenderer.h"
+#include "engine/gfx/SkinnedMeshRenderer.h"
 
 // Editor action "SetColors": writes `colors` into the colour array "_CostumeLayerColors" of each
 // listed renderer's shared material, skinned renderers first. Missing renderers are skipped; a

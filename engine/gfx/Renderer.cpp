@@ -1,6 +1,8 @@
 #include "engine/gfx/Renderer.h"
 
 #include "engine/core/ComponentRegistry.h"
+#include "engine/gfx/MeshRenderer.h"
+#include "engine/gfx/SkinnedMeshRenderer.h"
 
 namespace Engine::Gfx {
 

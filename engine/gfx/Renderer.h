@@ -14,9 +14,4 @@ public:
     void CopyFrom(const Component& other) override;
 };
 
-class VORN_ENGINE_API MeshRenderer : public Renderer {};
-
-// A renderer whose mesh is deformed by bones; for materials the same as MeshRenderer.
-class VORN_ENGINE_API SkinnedMeshRenderer : public Renderer {};
-
 }  // namespace Engine::Gfx
