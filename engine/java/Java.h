@@ -6,6 +6,7 @@
 #include "engine/java/Interop.h"
 #include "engine/java/JavaException.h"
 #include "engine/java/JniBackend.h"
+#include "engine/java/Player.h"
 #include "engine/java/Ref.h"
 #include "engine/java/Utf16.h"
 #include "engine/java/Value.h"

@@ -1,0 +1,17 @@
+#pragma once
+#include "engine/core/Component.h"
+#include "engine/core/Export.h"
+#include "engine/gfx/Material.h"
+
+namespace Engine::Gfx {
+
+// A component that draws its object with a material. The shared material is one object that
+// every renderer holding it sees, so a change to it shows on all of them.
+class VORN_ENGINE_API Renderer : public Component {
+public:
+    MaterialPtr sharedMaterial;
+
+    void CopyFrom(const Component& other) override;
+};
+
+}  // namespace Engine::Gfx
