@@ -43,14 +43,18 @@ void Run(const Job& job, std::size_t n) {
         .Complete();
 }
 
-// Held for the process; looked up again when it has gone.
+// The registry owns the asset; the held reference is looked up again once the asset is gone.
 std::shared_ptr<Engine::Gfx::ComputeShader> KernelAsset() {
     static std::mutex mutex;
-    static std::shared_ptr<Engine::Gfx::ComputeShader> held;
+    static std::weak_ptr<Engine::Gfx::ComputeShader> held;
     std::lock_guard lock(mutex);
-    if (!held) held = Engine::Gfx::ComputeShader::Find(kKernelAsset);
-    if (!held) throw Engine::NullReference("compute shader asset '" + std::string(kKernelAsset) + "' not found");
-    return held;
+    std::shared_ptr<Engine::Gfx::ComputeShader> shader = held.lock();
+    if (!shader) {
+        shader = Engine::Gfx::ComputeShader::Find(kKernelAsset);
+        if (!shader) throw Engine::NullReference("compute shader asset '" + std::string(kKernelAsset) + "' not found");
+        held = shader;
+    }
+    return shader;
 }
 
 const std::vector<Vector4>& TargetOf(const std::vector<std::vector<Vector4>>& targetVecs, std::size_t k, std::size_t n) {
