@@ -28,7 +28,7 @@ Vector3 Normalize(Vector3 v) {
 // The summed normal at the vertex's position, in the vertex's tangent frame, normalised.
 Vector3 SmoothedInFrame(const PositionNormalMap& map, Vector3 position, Vector3 normal, Vector4 tangent) {
     Vector3 s;
-    if (!map.TryGetValue(position, s)) throw std::logic_error("smoothed normals: position missing from the map");
+    if (!map.TryGetValueReadOnly(position, s)) throw std::logic_error("smoothed normals: position missing from the map");
     Vector3 nrm = Normalize(normal);
     Vector3 tan = Normalize(Vector3(tangent.x, tangent.y, tangent.z));
     Vector3 bit = Normalize(Vector3::Cross(nrm, tan) * tangent.w);
