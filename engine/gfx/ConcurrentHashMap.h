@@ -46,6 +46,14 @@ public:
         value = a->second;
         return true;
     }
+    // Lookup without taking the entry's lock, for phases in which nothing writes to the map
+    // (a job that only reads what was filled before it was scheduled). Not with a concurrent writer.
+    bool TryGetValueReadOnly(const K& key, V& value) const {
+        auto range = map_.equal_range(key);
+        if (range.first == range.second) return false;
+        value = range.first->second;
+        return true;
+    }
     bool ContainsKey(const K& key) const {
         typename Map::const_accessor a;
         return map_.find(a, key);
