@@ -8,8 +8,12 @@ namespace Engine::Gfx {
 
 class VORN_ENGINE_API Bloom : public VolumeComponentOf<Bloom> {
 public:
-    Bloom();
-    ~Bloom() override;
+    Bloom() {
+        Register(threshold);
+        Register(intensity);
+        Register(scatter);
+        Register(tint);
+    }
     MinFloatParameter threshold{0.9f, 0.0f};
     MinFloatParameter intensity{0.0f, 0.0f};
     ClampedFloatParameter scatter{0.7f, 0.0f, 1.0f};
@@ -21,8 +25,7 @@ enum class TonemappingMode { None = 0, Neutral = 1, ACES = 2 };
 
 class VORN_ENGINE_API Tonemapping : public VolumeComponentOf<Tonemapping> {
 public:
-    Tonemapping();
-    ~Tonemapping() override;
+    Tonemapping() { Register(mode); }
     EnumParameter<TonemappingMode> mode{TonemappingMode::None};
     bool IsActive() const override { return active && mode.value() != TonemappingMode::None; }
 };
@@ -31,8 +34,7 @@ public:
 // profiles; the package's own passes are not part of this pipeline.
 class VORN_ENGINE_API EffectPack : public VolumeComponentOf<EffectPack> {
 public:
-    EffectPack();
-    ~EffectPack() override;
+    EffectPack() = default;
 };
 
 }  // namespace Engine::Gfx
