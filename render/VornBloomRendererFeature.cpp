@@ -103,6 +103,7 @@ VornBloomRendererFeature::VornBloomRenderPass::VornBloomRenderPass(std::string t
         blurPyramids[i].down = Shader::PropertyToID("_FantasyBloomMipDown" + std::to_string(i));
         blurPyramids[i].up = Shader::PropertyToID("_FantasyBloomMipUp" + std::to_string(i));
     }
+    sourceTmp = Shader::PropertyToID("_SourceTmp");
     ShaderIDs::Get();
 }
 
@@ -199,7 +200,6 @@ void VornBloomRendererFeature::VornBloomRenderPass::SetupVornBloom(CommandBuffer
 
     const bool copied = !allowMSAA;
     if (copied) {
-        sourceTmp = Shader::PropertyToID("_SourceTmp");
         cmd.GetTemporaryRT(sourceTmp, W, H, 0, FilterMode::Bilinear, RenderTextureFormat::Default);
         cmd.Blit(source, sourceTmp);
     }
