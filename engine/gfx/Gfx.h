@@ -11,6 +11,7 @@
 #include "engine/gfx/Jobs.h"
 #include "engine/gfx/Material.h"
 #include "engine/gfx/Mesh.h"
+#include "engine/gfx/PostProcessEffects.h"
 #include "engine/gfx/RenderPipeline.h"
 #include "engine/gfx/RenderTexture.h"
 #include "engine/gfx/RenderTexturePool.h"

@@ -68,7 +68,7 @@ public:
     T* Get() const {
         for (auto& c : components_) {
             VolumeComponent& ref = *c;
-            if (typeid(ref) == typeid(T)) return static_cast<T*>(c.get());
+            if (SameType(typeid(ref), typeid(T))) return static_cast<T*>(c.get());
         }
         return nullptr;
     }
@@ -85,13 +85,23 @@ public:
     void Remove() {
         std::erase_if(components_, [](auto& c) {
             VolumeComponent& ref = *c;
-            return typeid(ref) == typeid(T);
+            return SameType(typeid(ref), typeid(T));
         });
     }
     const std::vector<std::unique_ptr<VolumeComponent>>& components() const { return components_; }
     std::shared_ptr<VolumeProfile> Clone() const;
 
 private:
+    // GCC 12 with AddressSanitizer reports a false string over-read when it inlines the type
+    // comparison of a type whose type information lives in another library.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
+    static bool SameType(const std::type_info& a, const std::type_info& b) { return a == b; }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     std::vector<std::unique_ptr<VolumeComponent>> components_;
 };
 

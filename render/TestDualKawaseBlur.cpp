@@ -1,0 +1,34 @@
+#include "render/TestDualKawaseBlur.h"
+
+#include "engine/core/ComponentRegistry.h"
+
+void TestDualKawaseBlur::Start() {
+    dualKawaseBlur = std::make_unique<DualKawaseBlur>();
+    dualKawaseBlur->BlurRadius = BlurRadius;
+    dualKawaseBlur->Iteration = Iteration;
+    dualKawaseBlur->RTDownScaling = RTDownScaling;
+    dualKawaseBlur->Mat = material;
+}
+
+void TestDualKawaseBlur::LateUpdate() {
+    if (!dualKawaseBlur) return;  // not started yet
+    dualKawaseBlur->BlurRadius = BlurRadius;
+    dualKawaseBlur->Iteration = Iteration;
+    dualKawaseBlur->RTDownScaling = RTDownScaling;
+    Engine::Gfx::RenderTexturePtr blurred = dualKawaseBlur->BlurTexture(texture2D);
+    rawImage->SetTexture(blurred);
+}
+
+void TestDualKawaseBlur::CopyFrom(const Engine::Component& other) {
+    Behaviour::CopyFrom(other);
+    if (auto* o = dynamic_cast<const TestDualKawaseBlur*>(&other)) {
+        rawImage = o->rawImage;
+        texture2D = o->texture2D;
+        material = o->material;
+        Iteration = o->Iteration;
+        BlurRadius = o->BlurRadius;
+        RTDownScaling = o->RTDownScaling;
+    }
+}
+
+VORN_REGISTER_COMPONENT(TestDualKawaseBlur, "TestDualKawaseBlur")

@@ -1,0 +1,46 @@
+// "Custom/DualKawaseBlur": pass 0 downsamples "_MainTex" into the destination, pass 1 upsamples it;
+// "_Offset" scales the tap distance (0 collapses every tap onto the pixel centre).
+#include "engine/gfx/Shader.h"
+#include "shaders/ShaderSampling.h"
+
+namespace {
+
+using namespace Engine::Gfx;
+using namespace VornShaders;
+
+const int kOffset = Shader::PropertyToID("_Offset");
+
+void Down(PassContext& context) {
+    TexturePtr source = context.source();
+    if (!source) {
+        context.DrawPixels([](int, int, float, float) { return Color::clear(); });
+        return;
+    }
+    const Texture& src = *source;
+    const RenderTexture& dest = context.destination();
+    const float offset = context.GetFloat(kOffset);
+    const float hx = HalfTexel(src.width(), dest.width()) * offset;
+    const float hy = HalfTexel(src.height(), dest.height()) * offset;
+    context.DrawPixels([&](int, int, float u, float v) { return DownsampleTaps(src, u, v, hx, hy); });
+}
+
+void Up(PassContext& context) {
+    TexturePtr source = context.source();
+    if (!source) {
+        context.DrawPixels([](int, int, float, float) { return Color::clear(); });
+        return;
+    }
+    const Texture& src = *source;
+    const float offset = context.GetFloat(kOffset);
+    const float hx = 0.5f / static_cast<float>(src.width()) * offset;
+    const float hy = 0.5f / static_cast<float>(src.height()) * offset;
+    context.DrawPixels([&](int, int, float u, float v) { return UpsampleTaps(src, u, v, hx, hy); });
+}
+
+[[maybe_unused]] const bool registered = [] {
+    Shader::Register(std::make_shared<Shader>("Custom/DualKawaseBlur",
+                                              std::vector<Shader::Pass>{{"Down", Down}, {"Up", Up}}));
+    return true;
+}();
+
+}  // namespace
