@@ -104,6 +104,9 @@ class ToonShadowExport : public ToonShadowTools {
 protected:
     void SetUp() override {
         ToonShadowTools::SetUp();
+        // Other suites in this program leave their last blit target active; the tool must restore
+        // whatever was active before, so start from none.
+        RenderTexture::SetActive(nullptr);
         face = std::make_shared<Texture2D>(3, 2, TextureFormat::RGBA32);
         face->name = "Face";
         for (int y = 0; y < 2; ++y)
