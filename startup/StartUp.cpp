@@ -150,7 +150,7 @@ Engine::Task<void> StartUp::CheckForUpdate() {
 
 void StartUp::LoadLocalResource() {
     packageVersion = Engine::Prefs::GetString(packageName, "");
-    GlobalGameConfig::ServerPath = "local";
+    GlobalGameConfig::ServerPath = kLocalServer;
     if (packageVersion.empty()) {
         playMode = BootPlayMode::OfflinePlayMode;
         packageVersion = "buildin";
