@@ -21,6 +21,7 @@ struct Message {
 struct Queue {
     std::mutex mutex;
     std::vector<Message> items;
+    std::vector<Message> spare;  // the last delivered batch, emptied, kept for its capacity
 };
 
 Queue& Q() {
@@ -59,8 +60,9 @@ void DeliverOne(const Message& m) {
     }
     // Copy: the method may unregister itself while it runs.
     Component::HostMethod call = *method;
+    static const std::string kNoText;
     try {
-        call(m.text ? *m.text : std::string());
+        call(m.text ? *m.text : kNoText);
     } catch (...) {
         Log::Error("HostMessages: " + m.object + "." + m.method + " threw: " + Describe(std::current_exception()));
     }
@@ -85,11 +87,12 @@ std::size_t HostMessages::Pending() {
 }
 
 void HostMessages::Deliver() {
+    auto& q = Q();
     std::vector<Message> batch;
     {
-        auto& q = Q();
         std::lock_guard<std::mutex> lock(q.mutex);
         batch.swap(q.items);
+        q.items.swap(q.spare);  // posts during delivery reuse the previous batch's storage
     }
     for (const Message& m : batch) {
         if (m.focusChange)
@@ -97,6 +100,9 @@ void HostMessages::Deliver() {
         else
             DeliverOne(m);
     }
+    batch.clear();
+    std::lock_guard<std::mutex> lock(q.mutex);
+    if (q.spare.capacity() < batch.capacity()) q.spare.swap(batch);
 }
 
 void HostMessages::Clear() {
