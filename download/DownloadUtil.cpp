@@ -1,5 +1,4 @@
 #include "download/DownloadUtil.h"
-#include "engine/core/UniqueFd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +11,7 @@
 
 #include "download/CrashPoints.h"
 #include "engine/core/Log.h"
+#include "engine/core/UniqueFd.h"
 
 namespace VornSys::Download {
 namespace {

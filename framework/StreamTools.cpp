@@ -1,17 +1,17 @@
 #include "framework/StreamTools.h"
-#include "framework/TextDecoding.h"
-#include "engine/core/UniqueFd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
 
+#include "engine/core/AtomicFile.h"
 #include "engine/core/Log.h"
+#include "engine/core/UniqueFd.h"
+#include "framework/TextDecoding.h"
 #include "framework/TextForm.h"
 
 namespace VornSys::Tools {
@@ -30,48 +30,6 @@ bool IsFile(const std::string& path) {
     return fs::is_regular_file(path, ec);
 }
 
-// Writes everything to a sibling temporary, flushes it to disk and renames it over the target.
-void WriteAtomically(const std::string& path, const void* data, std::size_t size) {
-    fs::path target(path);
-    fs::path folder = target.parent_path();
-    if (!folder.empty()) fs::create_directories(folder);  // throws filesystem_error
-
-    static std::atomic<unsigned> counter{0};
-    std::string tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) ThrowErrno(errno, "cannot create " + tmp);
-    }
-    if (fd < 0) ThrowErrno(EEXIST, "cannot create a temporary beside " + path);
-    Fd file(fd);
-    try {
-        const auto* p = static_cast<const char*>(data);
-        std::size_t left = size;
-        while (left > 0) {
-            ssize_t n = ::write(file.get(), p, left);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                ThrowErrno(errno, "cannot write " + tmp);
-            }
-            p += n;
-            left -= static_cast<std::size_t>(n);
-        }
-        if (::fsync(file.get()) != 0) ThrowErrno(errno, "cannot flush " + tmp);
-        if (::close(file.release()) != 0) ThrowErrno(errno, "cannot close " + tmp);
-        if (::rename(tmp.c_str(), path.c_str()) != 0) ThrowErrno(errno, "cannot replace " + path);
-    } catch (...) {
-        ::unlink(tmp.c_str());
-        throw;
-    }
-    // Make the rename itself durable; the new content is already complete either way.
-    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-}
 
 std::vector<std::uint8_t> ReadAll(const std::string& path) {
     Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -106,7 +64,7 @@ int B64Value(char c) {
 }  // namespace
 
 void StreamTools::WriteFile(const std::string& path, std::string_view text) {
-    WriteAtomically(path, text.data(), text.size());
+    Engine::WriteFileAtomically(path, text.data(), text.size());
 }
 
 std::string StreamTools::ReadFile(const std::string& path) {
@@ -116,7 +74,7 @@ std::string StreamTools::ReadFile(const std::string& path) {
 
 bool StreamTools::WriteBytesLogged(const std::string& path, std::span<const std::uint8_t> bytes) {
     try {
-        WriteAtomically(path, bytes.data(), bytes.size());
+        Engine::WriteFileAtomically(path, bytes.data(), bytes.size());
         return true;
     } catch (...) {
         LogCurrentException();

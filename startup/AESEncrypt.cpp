@@ -1,5 +1,4 @@
 #include "startup/AESEncrypt.h"
-#include "engine/core/UniqueFd.h"
 
 #include <fcntl.h>
 #include <openssl/crypto.h>
@@ -17,6 +16,7 @@
 #include <system_error>
 
 #include "engine/core/Log.h"
+#include "engine/core/UniqueFd.h"
 #include "startup/EncryptionSettings.h"
 
 namespace VornSys::Patch::Encryption {

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include "engine/assets/SafeName.h"
 #include "engine/assets/Signature.h"
 #include "engine/assets/VersionRecord.h"
+#include "engine/core/AtomicFile.h"
 
 namespace Engine::Assets {
 namespace fs = std::filesystem;
@@ -55,37 +55,7 @@ fs::path PackageTree::BuiltinFolder(const fs::path& builtinRoot, std::string_vie
 }
 
 void WriteFileAtomic(const fs::path& path, std::span<const uint8_t> bytes, unsigned mode) {
-    static std::atomic<unsigned> counter{0};
-    fs::path tmp = path;
-    tmp += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
-    if (fd < 0) throw std::runtime_error("cannot create " + tmp.string() + ": " + std::strerror(errno));
-    auto fail = [&](const char* what) {
-        int err = errno;
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        throw std::runtime_error(std::string(what) + " " + tmp.string() + ": " + std::strerror(err));
-    };
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail("cannot write");
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0) fail("cannot flush");
-    if (::close(fd) != 0) {
-        int err = errno;
-        ::unlink(tmp.c_str());
-        throw std::runtime_error("cannot close " + tmp.string() + ": " + std::strerror(err));
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        int err = errno;
-        ::unlink(tmp.c_str());
-        throw std::runtime_error("cannot rename to " + path.string() + ": " + std::strerror(err));
-    }
+    Engine::WriteFileAtomically(path.string(), bytes.data(), bytes.size(), mode, /*createFolders=*/false);
 }
 
 void WriteFileAtomic(const fs::path& path, std::string_view text, unsigned mode) {

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "engine/core/AtomicFile.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 
@@ -157,24 +158,13 @@ bool Prefs::Save() {
     std::lock_guard<std::mutex> lock(s.mutex);
     std::string path = PathLocked(s);
     std::string text = Values(s).dump(1, '\t');
-    std::error_code ec;
-    auto parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    std::string tmp = path + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    bool ok = f != nullptr;
-    if (f) {
-        ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-        ok = std::fflush(f) == 0 && ok;
-        ok = ::fsync(fileno(f)) == 0 && ok;
-        ok = std::fclose(f) == 0 && ok;
-    }
-    if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        std::remove(tmp.c_str());
+    try {
+        WriteFileAtomically(path, text.data(), text.size());
+        return true;
+    } catch (const std::exception&) {
         Log::Error("Prefs: cannot write '" + path + "'");
+        return false;
     }
-    return ok;
 }
 
 void Prefs::Reload() {

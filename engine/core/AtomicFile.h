@@ -1,0 +1,17 @@
+#pragma once
+#include <cstddef>
+#include <string>
+
+#include "engine/core/Export.h"
+
+namespace Engine {
+
+// Replaces `path` with `size` bytes so that a crash or a full disk never leaves a half-written
+// file: the bytes go to a unique sibling temporary, are synced, and the temporary is renamed over
+// the target (then the folder is synced). A failure removes the temporary and throws
+// std::system_error, or std::filesystem::filesystem_error when a missing folder cannot be made.
+// With `createFolders` false a missing folder is a failure.
+VORN_ENGINE_API void WriteFileAtomically(const std::string& path, const void* data, std::size_t size,
+                                         unsigned mode = 0666, bool createFolders = true);
+
+}  // namespace Engine
