@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/ExceptionMessage.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 
@@ -35,16 +36,6 @@ void Push(Message m) {
     q.items.push_back(std::move(m));
 }
 
-std::string Describe(const std::exception_ptr& e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-        return ex.what();
-    } catch (...) {
-        return "unknown exception";
-    }
-}
-
 void DeliverOne(const Message& m) {
     GameObject* target = GameObject::Find(m.object);
     if (!target) {
@@ -64,7 +55,7 @@ void DeliverOne(const Message& m) {
     try {
         call(m.text ? *m.text : kNoText);
     } catch (...) {
-        Log::Error("HostMessages: " + m.object + "." + m.method + " threw: " + Describe(std::current_exception()));
+        Log::Error("HostMessages: " + m.object + "." + m.method + " threw: " + ExceptionMessage(std::current_exception()));
     }
 }
 

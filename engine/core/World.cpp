@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "engine/core/ExceptionMessage.h"
 #include "engine/core/HostMessages.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
@@ -103,15 +104,7 @@ std::vector<Behaviour*> World::AllBehaviours() const {
 // ---------------------------------------------------------------- lifecycle
 
 void World::LogCallbackException(Component* c, const char* what, std::exception_ptr e) {
-    std::string text;
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-        text = ex.what();
-    } catch (...) {
-        text = "unknown exception";
-    }
-    Log::Error(TypeName(typeid(*c)) + "." + what + " on '" + c->GetName() + "' threw: " + text);
+    Log::Error(TypeName(typeid(*c)) + "." + what + " on '" + c->GetName() + "' threw: " + ExceptionMessage(e));
 }
 
 void World::AttachSilently(GameObject* g, std::unique_ptr<Component> c) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/ExceptionMessage.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 
@@ -31,16 +32,6 @@ struct State {
 State& S() {
     static State* s = new State;
     return *s;
-}
-
-std::string Describe(std::exception_ptr e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-        return ex.what();
-    } catch (...) {
-        return "unknown exception";
-    }
 }
 
 void Finish(const std::shared_ptr<Run>& run) {
@@ -83,7 +74,7 @@ void ResumeRun(std::uint64_t id, std::exception_ptr error) {
     std::shared_ptr<Run> run = it->second;
     run->waitId = 0;
     if (error) {
-        Log::Error("Routine on '" + run->ownerName + "' failed while waiting: " + Describe(error));
+        Log::Error("Routine on '" + run->ownerName + "' failed while waiting: " + ExceptionMessage(error));
         Finish(run);
         return;
     }
@@ -98,7 +89,7 @@ void Step(const std::shared_ptr<Run>& run) {
         if (run->stopped) break;
         auto& p = h.promise();
         if (p.error) {
-            Log::Error("Routine on '" + run->ownerName + "' threw: " + Describe(p.error));
+            Log::Error("Routine on '" + run->ownerName + "' threw: " + ExceptionMessage(p.error));
             run->stopped = true;
             break;
         }
@@ -123,7 +114,7 @@ void Step(const std::shared_ptr<Run>& run) {
                 now = ins.spec.until && ins.spec.until();
             } catch (...) {
                 Log::Error("Routine on '" + run->ownerName + "' failed while waiting: " +
-                           Describe(std::current_exception()));
+                           ExceptionMessage(std::current_exception()));
                 run->stopped = true;
                 break;
             }

@@ -1,5 +1,6 @@
 #include <mutex>
 
+#include "engine/core/ExceptionMessage.h"
 #include "engine/core/Log.h"
 #include "engine/tasks/Task.h"
 
@@ -33,13 +34,7 @@ void Tasks::ReportUnobserved(std::exception_ptr e) noexcept {
             h(e);
             return;
         }
-        try {
-            std::rethrow_exception(e);
-        } catch (const std::exception& ex) {
-            Log::Error(std::string("Unobserved task exception: ") + ex.what());
-        } catch (...) {
-            Log::Error("Unobserved task exception: unknown exception");
-        }
+        Log::Error("Unobserved task exception: " + ExceptionMessage(e));
     } catch (...) {
         // A handler that throws must not take the frame loop down.
     }
