@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 
-#include <jpeglib.h>
 #include <png.h>
 
 #include "engine/gfx/ImageConversion.h"
 #include "engine/gfx/Texture2D.h"
+#include "support/JpegFile.h"
 
 using namespace Engine::Gfx;
 
@@ -55,36 +55,11 @@ std::shared_ptr<Texture2D> PatternPtr(int w, int h, TextureFormat format) {
 #define Pattern(w, h, f) (*PatternPtr(w, h, f))
 
 Bytes MakeJpeg(int w, int h, int components, bool progressive) {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = static_cast<JDIMENSION>(w);
-    c.image_height = static_cast<JDIMENSION>(h);
-    c.input_components = components;
-    c.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 100, TRUE);
-    if (progressive) jpeg_simple_progression(&c);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<unsigned char> row(static_cast<size_t>(w) * components);
-    while (c.next_scanline < c.image_height) {
-        int y = static_cast<int>(c.next_scanline);
-        for (int x = 0; x < w; ++x)
-            for (int k = 0; k < components; ++k)
-                // Smooth content, so the lossy codec stays close.
-                row[static_cast<size_t>(x) * components + k] = static_cast<unsigned char>(x * 3 + y * 2 + k * 40);
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    Bytes bytes(out, out + size);
-    std::free(out);
-    return bytes;
+    // Smooth content, so the lossy codec stays close.
+    auto jpg = VornTest::MakeJpegFile(w, h, components, progressive, [](int x, int y, int k) {
+        return static_cast<unsigned char>(x * 3 + y * 2 + k * 40);
+    });
+    return Bytes(jpg.begin(), jpg.end());
 }
 
 TEST(GfxImage, PngRoundTripIsExactForLdrTextures) {

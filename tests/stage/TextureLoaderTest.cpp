@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include "stage/TextureLoader.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "support/JpegFile.h"
 
 using namespace Engine;
 using Engine::Gfx::Color;
@@ -40,30 +40,8 @@ Bytes MakePng(int w, int h) {
 }
 
 Bytes MakeJpeg(int w, int h) {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = static_cast<JDIMENSION>(w);
-    c.image_height = static_cast<JDIMENSION>(h);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 100, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<unsigned char> row(static_cast<size_t>(w) * 3, 200);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    Bytes bytes(out, out + size);
-    std::free(out);
-    return bytes;
+    auto jpg = VornTest::MakeJpegFile(w, h, 3, false, [](int, int, int) -> unsigned char { return 200; });
+    return Bytes(jpg.begin(), jpg.end());
 }
 
 class TextureLoaderTest : public VornTest::StageTest {
