@@ -19,13 +19,7 @@ void Mesh::SetVertices(std::span<const Vector3> vertices) {
     bool sameCount = vertices.size() == vertices_.size();
     vertices_.assign(vertices.begin(), vertices.end());
     if (sameCount) return;
-    normals_.clear();
-    tangents_.clear();
-    colors_.clear();
-    for (int c = 0; c < kUVChannels; ++c) {
-        uvs_[c].clear();
-        uvDims_[c] = 0;
-    }
+    ClearVertexAttributes();
     for (auto& sub : subMeshes_) sub.clear();
 }
 
@@ -128,8 +122,7 @@ std::vector<int> Mesh::triangles() const {
     return all;
 }
 
-void Mesh::Clear() {
-    vertices_.clear();
+void Mesh::ClearVertexAttributes() {
     normals_.clear();
     tangents_.clear();
     colors_.clear();
@@ -137,6 +130,11 @@ void Mesh::Clear() {
         uvs_[c].clear();
         uvDims_[c] = 0;
     }
+}
+
+void Mesh::Clear() {
+    vertices_.clear();
+    ClearVertexAttributes();
     subMeshes_.assign(1, {});
 }
 

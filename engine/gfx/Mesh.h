@@ -66,6 +66,8 @@ public:
     void Clear();
 
 private:
+    // Drops normals, tangents, colours and UVs (they belong to a vertex count that no longer holds).
+    void ClearVertexAttributes();
     void CheckCount(std::size_t count, const char* what) const;
     static void CheckChannel(int channel);
 
