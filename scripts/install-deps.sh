@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, tests and programs need; only what is missing.
+# --bench: also what the benchmarks compare with.
 set -euo pipefail
 
 PACKAGES=(
@@ -16,6 +17,9 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev
   nginx aria2
 )
+if [ "${1:-}" = "--bench" ]; then
+  PACKAGES+=(libopencv-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
