@@ -74,6 +74,7 @@ struct Road {
     std::string manifest = "Manifest_DefaultPackage_1.0.0";
     Builtin builtin = Builtin::Full;
     bool storedBefore = false;  // an online boot ran in the same folder first
+    std::string planted;        // a stored version written into the preferences before the boot
 
     // What must follow.
     std::size_t requests = 1;
@@ -260,6 +261,17 @@ TEST_F(E2eBootRoads, Table) {
         r.requests = 0;
         add(r);
     }
+    for (const char* unsafe : {"../../escape", "a/b", "1_2"}) {
+        Road r("no network, an unsafe stored version");
+        r.network = false;
+        r.planted = unsafe;
+        r.requests = 0;
+        r.playMode = A::PlayMode::OfflinePlayMode;
+        r.version = "buildin";
+        r.stored = "";
+        r.errorsHolding = {std::string("PackageVersion Error! unusable stored version: ") + unsafe};
+        add(r);
+    }
     {
         Road r("garbage from the version server");
         r.fault = Fault::Garbage;
@@ -382,6 +394,11 @@ TEST_F(E2eBootRoads, Table) {
             ASSERT_TRUE(o.startScene);
             ASSERT_EQ(o.stored, "1.0.0");
             server.ClearLog();
+        }
+        if (!road.planted.empty()) {
+            Engine::Prefs::SetFilePath((dir.Path() / "persistent" / "prefs.json").string());
+            Engine::Prefs::SetString(kPackage, road.planted);
+            ASSERT_TRUE(Engine::Prefs::Save());
         }
         Serve(server, dir.Path(), road);
         Outcome o = Boot(dir.Path(), road, server);
