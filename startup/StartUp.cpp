@@ -231,13 +231,20 @@ Engine::Routine StartUp::InitPackage(std::string serverPath) {
     }
     co_yield std::static_pointer_cast<Engine::WaitCondition>(initialization);
 
-    if (package->InitializeStatus() == A::OperationStatus::Succeed) {
-        if (!isNetworkActive || passUpdate)
+    const bool updates = isNetworkActive && !passUpdate;
+    // A package with no manifest can only be completed by the update: without one the boot
+    // cannot go on, and takes the road of a failed initialisation.
+    const bool usable = package->InitializeStatus() == A::OperationStatus::Succeed &&
+                        (updates || package->ActiveManifest() != nullptr);
+    if (usable) {
+        if (!updates)
             Operation_Completed(*initialization);
         else
             StartStep("GetStaticVersion", GetStaticVersion(package));
     } else if (playMode == BootPlayMode::OfflinePlayMode || passUpdate) {
-        LogManager::LogError(package->InitializeError());
+        LogManager::LogError(package->InitializeStatus() == A::OperationStatus::Succeed
+                                 ? "package " + packageName + " has no active manifest"
+                                 : package->InitializeError());
         ErrorReporter::Instance()->OnUnityUpdateError(AppErrorCode::ServerError, serverPath, "InitPackage Failed!");
     } else {
         FallbackToLocal();
