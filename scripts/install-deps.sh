@@ -16,6 +16,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   nginx aria2
+  locales
 )
 if [ "${1:-}" = "--bench" ]; then
   PACKAGES+=(libopencv-dev)
