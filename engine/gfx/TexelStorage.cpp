@@ -39,11 +39,15 @@ constexpr std::array<float, N> Table(F f) {
 
 }  // namespace
 
-// Made at compile time, so they are there before any static constructor runs.
+// Made at compile time, so it is there before any static constructor runs.
 constexpr std::array<float, 256> kUnorm8ToFloat =
     Table<256>([](std::uint32_t i) { return static_cast<float>(i) / 255.0f; });
-constexpr std::array<float, 65536> kHalfToFloat =
-    Table<65536>([](std::uint32_t h) { return std::bit_cast<float>(HalfBitsToFloatBits(h)); });
+
+const float* HalfTable() {
+    static const std::array<float, 65536> table =
+        Table<65536>([](std::uint32_t h) { return std::bit_cast<float>(HalfBitsToFloatBits(h)); });
+    return table.data();
+}
 
 }  // namespace TexelCodec
 

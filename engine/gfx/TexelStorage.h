@@ -8,6 +8,11 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
+
+#if defined(__F16C__)
+#include <immintrin.h>
+#endif
 
 #include "engine/core/Export.h"
 #include "engine/gfx/GfxTypes.h"
@@ -34,7 +39,8 @@ constexpr std::size_t BytesPerTexel(ChannelPrecision p) {
 namespace TexelCodec {
 
 VORN_ENGINE_API extern const std::array<float, 256> kUnorm8ToFloat;
-VORN_ENGINE_API extern const std::array<float, 65536> kHalfToFloat;
+// 65536 entries, made on first use.
+VORN_ENGINE_API const float* HalfTable();
 
 inline std::uint32_t Bits(float f) {
     std::uint32_t b;
@@ -68,9 +74,58 @@ inline std::uint16_t ToHalf(float f) {
 }
 
 inline float FromUnorm8(std::uint8_t b) { return kUnorm8ToFloat[b]; }
-inline float FromHalf(std::uint16_t h) { return kHalfToFloat[h]; }
+inline float FromHalf(std::uint16_t h) { return HalfTable()[h]; }
+
+#if defined(__F16C__)
+// One texel as four floats in a register; the same values the scalar forms give.
+inline __m128 Load4(const std::byte* p, ChannelPrecision precision) {
+    switch (precision) {
+        case ChannelPrecision::Unorm8: {
+            std::int32_t v;
+            std::memcpy(&v, p, 4);
+            const __m128i bytes = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(v));
+            return _mm_div_ps(_mm_cvtepi32_ps(bytes), _mm_set1_ps(255.0f));
+        }
+        case ChannelPrecision::Half: return _mm_cvtph_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+        case ChannelPrecision::Float: return _mm_loadu_ps(reinterpret_cast<const float*>(p));
+    }
+    return _mm_setzero_ps();
+}
+
+inline Color ToColor(__m128 v) {
+    float f[4];
+    _mm_storeu_ps(f, v);
+    return {f[0], f[1], f[2], f[3]};
+}
+
+inline __m128 FromColor(Color c) { return _mm_setr_ps(c.r, c.g, c.b, c.a); }
+
+// x + (y - x) * t in every lane, like Color::LerpUnclamped.
+inline __m128 Lerp4(__m128 x, __m128 y, __m128 t) { return _mm_add_ps(x, _mm_mul_ps(_mm_sub_ps(y, x), t)); }
+
+inline void Store4(__m128 v, ChannelPrecision precision, std::byte* p) {
+    switch (precision) {
+        case ChannelPrecision::Unorm8: {
+            // max first: a NaN lane takes the 0.
+            v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+            const __m128i i = _mm_cvtps_epi32(_mm_mul_ps(v, _mm_set1_ps(255.0f)));
+            const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(i, i), _mm_setzero_si128());
+            const std::int32_t b = _mm_cvtsi128_si32(packed);
+            std::memcpy(p, &b, 4);
+            return;
+        }
+        case ChannelPrecision::Half:
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_cvtps_ph(v, _MM_FROUND_TO_NEAREST_INT));
+            return;
+        case ChannelPrecision::Float: _mm_storeu_ps(reinterpret_cast<float*>(p), v); return;
+    }
+}
+#endif
 
 inline Color Decode(const std::byte* p, ChannelPrecision precision) {
+#if defined(__F16C__)
+    return ToColor(Load4(p, precision));
+#endif
     switch (precision) {
         case ChannelPrecision::Unorm8: {
             const auto* b = reinterpret_cast<const std::uint8_t*>(p);
@@ -99,6 +154,10 @@ inline Color KeepChannels(Color c, int channels) {
 
 inline void Encode(Color c, const StorageRule& rule, std::byte* p) {
     c = KeepChannels(c, rule.channels);
+#if defined(__F16C__)
+    Store4(FromColor(c), rule.precision, p);
+    return;
+#endif
     switch (rule.precision) {
         case ChannelPrecision::Unorm8: {
             const std::uint8_t b[4] = {ToUnorm8(c.r), ToUnorm8(c.g), ToUnorm8(c.b), ToUnorm8(c.a)};
@@ -117,6 +176,13 @@ inline void Encode(Color c, const StorageRule& rule, std::byte* p) {
 // A run of colours into a row of texels.
 inline void EncodeRun(const Color* colors, int count, const StorageRule& rule, std::byte* out) {
     const std::size_t stride = BytesPerTexel(rule.precision);
+#if defined(__F16C__)
+    if (rule.channels == 4) {
+        for (int i = 0; i < count; ++i)
+            Store4(FromColor(colors[i]), rule.precision, out + static_cast<std::size_t>(i) * stride);
+        return;
+    }
+#endif
     switch (rule.precision) {
         case ChannelPrecision::Unorm8:
             for (int i = 0; i < count; ++i) {
@@ -233,21 +299,45 @@ struct TexelView {
         return Fetch(WrapX(x), WrapY(y));
     }
 
+    // One axis of a bilinear sample: the two texels (offsets along the axis) and the weight.
+    struct AxisTap {
+        int a = 0, b = 0;
+        float t = 0;
+    };
+    AxisTap AxisFor(float c, int size) const {
+        c = Reduce(c);
+        const float p = c * static_cast<float>(size) - 0.5f;
+        const int i0 = FloorToInt(p);
+        return {Wrap(i0, size), Wrap(i0 + 1, size), p - static_cast<float>(i0)};
+    }
+
+    // A bilinear sample from the two rows and two columns it reads.
+    Color Blend(const std::byte* rowA, const std::byte* rowB, std::size_t colA, std::size_t colB, float tx,
+                float ty) const {
+#if defined(__F16C__)
+        const __m128 wx = _mm_set1_ps(tx);
+        const __m128 bottom = TexelCodec::Lerp4(TexelCodec::Load4(rowA + colA, precision),
+                                                TexelCodec::Load4(rowA + colB, precision), wx);
+        const __m128 top = TexelCodec::Lerp4(TexelCodec::Load4(rowB + colA, precision),
+                                             TexelCodec::Load4(rowB + colB, precision), wx);
+        return TexelCodec::ToColor(TexelCodec::Lerp4(bottom, top, _mm_set1_ps(ty)));
+#else
+        const Color bottom = Color::LerpUnclamped(TexelCodec::Decode(rowA + colA, precision),
+                                                  TexelCodec::Decode(rowA + colB, precision), tx);
+        const Color top = Color::LerpUnclamped(TexelCodec::Decode(rowB + colA, precision),
+                                               TexelCodec::Decode(rowB + colB, precision), tx);
+        return Color::LerpUnclamped(bottom, top, ty);
+#endif
+    }
+
+    const std::byte* Row(int y) const { return data + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * stride; }
+
     Color Bilinear(float u, float v) const {
         if (!data) return empty;
-        u = Reduce(u);
-        v = Reduce(v);
-        const float px = u * static_cast<float>(width) - 0.5f;
-        const float py = v * static_cast<float>(height) - 0.5f;
-        const int x0 = FloorToInt(px);
-        const int y0 = FloorToInt(py);
-        const float tx = px - static_cast<float>(x0);
-        const float ty = py - static_cast<float>(y0);
-        const int xa = WrapX(x0), xb = WrapX(x0 + 1);
-        const int ya = WrapY(y0), yb = WrapY(y0 + 1);
-        const Color bottom = Color::LerpUnclamped(Fetch(xa, ya), Fetch(xb, ya), tx);
-        const Color top = Color::LerpUnclamped(Fetch(xa, yb), Fetch(xb, yb), tx);
-        return Color::LerpUnclamped(bottom, top, ty);
+        const AxisTap x = AxisFor(u, width);
+        const AxisTap y = AxisFor(v, height);
+        return Blend(Row(y.a), Row(y.b), static_cast<std::size_t>(x.a) * stride, static_cast<std::size_t>(x.b) * stride,
+                     x.t, y.t);
     }
 
     Color Sample(float u, float v) const { return filterMode == FilterMode::Point ? Point(u, v) : Bilinear(u, v); }
@@ -277,6 +367,48 @@ private:
         if (wrapMode == TextureWrapMode::Repeat) return c - std::floor(c);
         return std::clamp(c, -1.0f, 2.0f);
     }
+};
+
+// Bilinear samples of one texture at a fixed offset from the centres of a destination's
+// pixels, with the work that depends only on the column or only on the row done once: the
+// same values TexelView::Bilinear gives at ((x + 0.5) / destWidth + du, (y + 0.5) / destHeight + dv).
+class TapColumns {
+public:
+    // du and dv are added to the pixel centre's coordinates.
+    void Build(const TexelView& source, int destWidth, float du) {
+        view_ = source;
+        columns_.resize(static_cast<std::size_t>(destWidth));
+        const float invW = 1.0f / static_cast<float>(destWidth);
+        for (int x = 0; x < destWidth; ++x) {
+            const TexelView::AxisTap t = source.AxisFor((static_cast<float>(x) + 0.5f) * invW + du, source.width);
+            columns_[static_cast<std::size_t>(x)] = {static_cast<std::size_t>(t.a) * source.stride,
+                                                     static_cast<std::size_t>(t.b) * source.stride, t.t};
+        }
+    }
+    struct RowTap {
+        const std::byte* a = nullptr;
+        const std::byte* b = nullptr;
+        float t = 0;
+    };
+    // The rows a sample at v (already offset) reads.
+    RowTap RowAt(float v) const {
+        if (!view_.data) return {};
+        const TexelView::AxisTap t = view_.AxisFor(v, view_.height);
+        return {view_.Row(t.a), view_.Row(t.b), t.t};
+    }
+    Color Sample(int x, const RowTap& row) const {
+        if (!view_.data) return view_.empty;
+        const Column& c = columns_[static_cast<std::size_t>(x)];
+        return view_.Blend(row.a, row.b, c.a, c.b, c.t, row.t);
+    }
+
+private:
+    struct Column {
+        std::size_t a, b;
+        float t;
+    };
+    TexelView view_;
+    std::vector<Column> columns_;
 };
 
 }  // namespace Engine::Gfx
