@@ -288,11 +288,10 @@ Engine::Routine StartUp::BeginDownload(std::shared_ptr<A::ResourceDownloaderOper
     downloader->BeginDownload();
     co_yield std::static_pointer_cast<Engine::WaitCondition>(downloader);
     if (downloader->Status() == A::OperationStatus::Succeed) {
-        // Whatever the throttle held back, the host sees the download end.
-        DownloadProgressReport last = progress.Final(static_cast<float>(Engine::Time::RealtimeSinceStartup()),
-                                                     downloader->TotalDownloadBytes(),
-                                                     downloader->CurrentDownloadBytes());
-        NativeBridge::Instance()->UpdateProgress(last.progress, last.text);
+        // Whatever the throttle held back, the host sees the download end, once.
+        auto last = progress.Final(static_cast<float>(Engine::Time::RealtimeSinceStartup()),
+                                   downloader->TotalDownloadBytes(), downloader->CurrentDownloadBytes());
+        if (last) NativeBridge::Instance()->UpdateProgress(last->progress, last->text);
         Operation_Completed(*downloader);
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -403,6 +404,9 @@ TEST_F(E2eBootRoads, Table) {
             ASSERT_FALSE(o.progress.empty());
             EXPECT_EQ(o.progress.back().args.at(0).AsFloat(), 1.0f);
             EXPECT_NE(o.progress.back().args.at(1).AsText()->find("MB/"), std::string::npos);
+            EXPECT_EQ(std::count_if(o.progress.begin(), o.progress.end(),
+                                    [](const J::FakeCall& c) { return c.args.at(0).AsFloat() == 1.0f; }),
+                      1);
         } else if (road.progress == Road::Progress::None) {
             EXPECT_TRUE(o.progress.empty());
         }
