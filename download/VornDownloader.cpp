@@ -33,6 +33,11 @@ std::mutex& JobLock() {
     return m;
 }
 
+// A declared size that the target's disk or the resume record cannot hold.
+struct SizeRefused : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 bool ValidFileName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('\0') == std::string::npos;
 }
@@ -134,7 +139,13 @@ bool VornDownloader::Prepare() {
     return true;
 }
 
-std::int64_t VornDownloader::GetWebFileSize(const std::string& url) {
+std::int64_t VornDownloader::GetWebFileSize(const std::string& url, std::string* cause) {
+    auto fail = [&](const std::string& text) {
+        const std::string safe = Detail::Scrub(text, url);
+        Engine::Log::Error("Request File Length Error: " + safe);
+        if (cause) *cause = safe;
+        return std::int64_t{0};
+    };
     try {
         auto request = VornDownloadManager::CreateWebRequest(url);
         request->SetResponseTimeoutMs(15000);
@@ -145,14 +156,11 @@ std::int64_t VornDownloader::GetWebFileSize(const std::string& url) {
         std::string error = ok ? std::string() : request->ErrorText();
         request->Close();
         request->Abort();
-        if (!ok) {
-            Engine::Log::Error("Request File Length Error: " + Detail::Scrub(error, url));
-            return 0;
-        }
+        if (!ok) return fail(error);
+        if (cause) *cause = length < 0 ? "the server sent no Content-Length" : "the server declared " + std::to_string(length) + " bytes";
         return length;
     } catch (const std::exception& e) {
-        Engine::Log::Error("Request File Length Error: " + Detail::Scrub(e.what(), url));
-        return 0;
+        return fail(e.what());
     }
 }
 
@@ -171,6 +179,8 @@ void VornDownloader::Fail(const std::string& message) {
 void VornDownloader::PrepareDownload() {
     try {
         PrepareBody();
+    } catch (const SizeRefused& e) {
+        Fail(std::string("Download Error: ") + e.what());
     } catch (const std::exception& e) {
         Fail(std::string("Prepare Error: ") + e.what());
     } catch (...) {
@@ -194,18 +204,29 @@ bool VornDownloader::MoveToTarget() {
     return true;
 }
 
+void VornDownloader::CheckSpaceFor(std::int64_t size, std::int64_t partSize) const {
+    // Refused before the temporary is made: a sparse file of an absurd size would be made at
+    // once and fail only when the disk fills.
+    if (!FileCachedInfo::CanSplit(size, partSize))
+        throw SizeRefused("the file size " + std::to_string(size) + " needs more than " +
+                          std::to_string(FileCachedInfo::MaxParts) + " parts of " + std::to_string(partSize) + " bytes");
+    const std::int64_t free = Detail::FreeSpace(filePath);
+    if (free >= 0 && size > free)
+        throw SizeRefused("the file size " + std::to_string(size) + " exceeds the " + std::to_string(free) +
+                          " bytes free for " + filePath);
+}
+
 void VornDownloader::PrepareBody() {
     DownloadInfo& req = *info_;
     const int retries = VornDownloadConfig::RetryCount;
+    std::string sizeCause = "no size query was made";
     while (req.size <= 0 && retryCount < retries) {
-        req.size = GetWebFileSize(req.url);
+        req.size = GetWebFileSize(req.url, &sizeCause);
         ++retryCount;
     }
     if (req.size <= 0) {
-        {
-            std::lock_guard lock(errorLock_);
-            error_ = "the file size is unknown";
-        }
+        // The size queries have logged their errors; the job's error names the last one.
+        SetError("the file size is unknown: " + sizeCause);
         State.store(DownloadState::Failed);
         RunCompleted();
         return;
@@ -287,6 +308,7 @@ void VornDownloader::PrepareBody() {
     }
 
     if (!record) {
+        CheckSpaceFor(req.size, partSize);
         record = FileCachedInfo::Create(req.url, req.crc, req.size, partSize);
         Detail::WriteRecordFile(cacheInfoPath, record->ToText());
         Detail::CreateSizedFile(tmpFilePath, req.size);

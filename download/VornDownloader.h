@@ -54,7 +54,8 @@ public:
     // Main thread: starts the preparation thread when the job waits; false when nothing started.
     bool Prepare();
     // The content length of the url (0 after a failure, -1 when the server sends none).
-    static std::int64_t GetWebFileSize(const std::string& url);
+    // `cause`, when given, receives what the query found: its error, or the length it read.
+    static std::int64_t GetWebFileSize(const std::string& url, std::string* cause = nullptr);
     // True while the job has not ended; once ended, releases it and answers false.
     bool KeepWaiting() override;
     // The release: writes the record while parts run, closes the streams, stops the part threads.

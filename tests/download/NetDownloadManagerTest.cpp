@@ -229,9 +229,16 @@ TEST_F(NetDownloadManager, FiveFilesOfManyTinyPartsAreByteExact) {
     // times, and every part's bytes must land at its own offset.
     VornDownloadConfig::PartSizeOverride = 1024;
     constexpr int kFiles = 5;
+#if defined(__SANITIZE_THREAD__)
+    // The race detector sees a shared stream at once; fewer parts keep the run short.
+    constexpr std::int64_t kSize = 100 * 1024 + 333;
+    constexpr int kRounds = 1;
+#else
     constexpr std::int64_t kSize = 1024 * 1024 + 333;
+    constexpr int kRounds = 2;
+#endif
     for (const CheckType mode : {CheckType::FileSize, CheckType::CRC32}) {
-        for (int round = 0; round < 2; ++round) {
+        for (int round = 0; round < kRounds; ++round) {
             VornDownloadConfig::CheckType = mode;
             std::vector<std::string> contents;
             std::vector<VornDownloadManager::Job> jobs;
