@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <clocale>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 
 #include "support/LogCapture.h"
+#include "support/DecimalCommaLocale.h"
 #include "support/TempDir.h"
 #include "framework/StreamTools.h"
 
@@ -75,9 +76,7 @@ TEST(StreamToolsJson, WritesKeysInDeclarationOrderWithNulls) {
 }
 
 TEST(StreamToolsJson, RoundTripWhateverTheLocale) {
-    const char* old = std::setlocale(LC_ALL, nullptr);
-    std::string saved = old ? old : "C";
-    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    std::optional<VornTest::DecimalCommaLocale> comma(std::in_place);
     Everything e;
     e.f = 1.5f;
     e.d = -2.25e-8;
@@ -85,7 +84,7 @@ TEST(StreamToolsJson, RoundTripWhateverTheLocale) {
     e.nullableInner = Inner{"n", 3};
     std::string text = StreamTools::SerializeObject(e);
     auto back = StreamTools::DeserializeObject<Everything>(text);
-    std::setlocale(LC_ALL, saved.c_str());
+    comma.reset();
     ASSERT_TRUE(back);
     EXPECT_EQ(back->f, 1.5f);
     EXPECT_EQ(back->d, -2.25e-8);

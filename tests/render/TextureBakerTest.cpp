@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "support/LogCapture.h"
@@ -205,15 +207,52 @@ TEST_F(TextureBakerSample, EveryVertexGetsTheColourAtItsFirstUVSet) {
     }
 }
 
-TEST_F(TextureBakerSample, DispatchesOneGroupPerEightVerticesRoundedUp) {
-    // The engine takes at most 65535 groups: 65535 * 8 vertices fit exactly, one more needs 65536.
-    Mesh fits = MeshOf(65535 * 8);
-    Vecs colors = VornTextureBaker::SampleTexture(fits, texture);
-    ASSERT_EQ(colors.size(), 65535u * 8u);
-    EXPECT_EQ(colors.back(), Vector4(0, 0, 0.5f, 1));
-    Mesh tooMany = MeshOf(65535 * 8 + 1);
-    EXPECT_THROW(VornTextureBaker::SampleTexture(tooMany, texture), std::invalid_argument);
+TEST_F(TextureBakerSample, AnyVertexCountIsSampled) {
+    // One thread group per 8 vertices; the engine takes at most 65535 groups along x in one dispatch.
+    for (int n : {65535 * 8, 65535 * 8 + 1, 2 * 65535 * 8 + 13}) {
+        Mesh mesh = MeshOf(n);
+        std::vector<Vector2> uvs;
+        for (int i = 0; i < n; ++i) uvs.emplace_back(((i % 4) + 0.5f) / 4.0f, (((i / 4) % 4) + 0.5f) / 4.0f);
+        mesh.SetUVs(0, uvs);
+        Vecs colors = VornTextureBaker::SampleTexture(mesh, texture);
+        ASSERT_EQ(colors.size(), static_cast<size_t>(n));
+        int wrong = 0;
+        for (int i = 0; i < n; ++i)
+            wrong += colors[static_cast<size_t>(i)] != Vector4((i % 4) / 4.0f, ((i / 4) % 4) / 4.0f, 0.5f, 1);
+        EXPECT_EQ(wrong, 0) << n;
+    }
     EXPECT_TRUE(VornTextureBaker::SampleTexture(MeshOf(0), texture).empty());
+}
+
+TEST_F(TextureBakerSample, CallsFromSeveralThreadsEachSampleTheirOwnTexture) {
+    // The kernel asset is one object for the process: every call binds its own inputs to it.
+    auto solid = [](Color c) {
+        auto t = std::make_shared<Texture2D>(2, 2, TextureFormat::RGBAFloat);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x) t->SetPixel(x, y, c);
+        t->Apply();
+        return t;
+    };
+    const std::shared_ptr<Texture2D> textures[] = {solid(Color(1, 0, 0, 1)), solid(Color(0, 0, 1, 0.5f))};
+    std::atomic<int> wrong{0};
+    auto caller = [&](int which) {
+        Mesh mesh = MeshOf(2000 + which * 1000);
+        const Vector4 expected = textures[which]->GetPixel(0, 0).ToVector4();
+        for (int round = 0; round < 40; ++round) {
+            try {
+                Vecs colors = VornTextureBaker::SampleTexture(mesh, textures[which]);
+                if (colors.size() != static_cast<size_t>(mesh.vertexCount())) ++wrong;
+                for (const Vector4& c : colors) wrong += c != expected;
+            } catch (const std::exception&) {
+                ++wrong;
+            }
+        }
+    };
+    JobSystem::SetWorkerCount(4);
+    std::thread other(caller, 1);
+    caller(0);
+    other.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(TextureBakerSample, WithoutFirstUVSetEveryVertexSamplesTheOrigin) {

@@ -105,8 +105,21 @@ TEST(DownloadProgress, ThrottleCountsFromTheDownloadStart) {
     EXPECT_EQ(t.lastDownloadBytes, 3 * MiB);
     // Finished in the same instant: a final report without an infinite speed.
     auto last = t.Final(101.0f, 10 * MiB, 10 * MiB);
-    EXPECT_EQ(last.progress, 1.0f);
-    EXPECT_EQ(last.text, "10.0MB/10.0MB (0 B/s)");
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->progress, 1.0f);
+    EXPECT_EQ(last->text, "10.0MB/10.0MB (0 B/s)");
+}
+
+TEST(DownloadProgress, FinalReportIsSentOnce) {
+    constexpr std::int64_t MiB = 1048576;
+    DownloadProgressThrottle t;
+    t.Begin(0.0f);
+    auto done = t.OnProgress(0.5f, 10 * MiB, 10 * MiB);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->progress, 1.0f);
+    // The download ends within 0.2 s of that report: the host has heard 1.0 already.
+    EXPECT_FALSE(t.Final(0.6f, 10 * MiB, 10 * MiB));
+    EXPECT_FALSE(t.Final(2.0f, 10 * MiB, 10 * MiB));
 }
 
 TEST(DownloadProgress, ZeroTotalReportsDone) {
