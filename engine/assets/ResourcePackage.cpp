@@ -586,11 +586,13 @@ Task<void> ResourcePackage::LoadAssembly(std::string passwd) {
         if (h.Status() != OperationStatus::Succeed)
             throw std::runtime_error("LoadAssembly: " + address + ": " + h.LastError());
         if (!decryption) throw std::runtime_error("LoadAssembly: no decryption services for " + address);
-        auto plain = decryption->DecryptModule(h.GetRawFileData(), passwd);
-        if (!plain)
+        // Decrypted straight into the memory file the module is mapped from.
+        std::span<const uint8_t> encrypted = h.GetRawFileData();
+        auto result = Modules::ModuleLoader::LoadFromSource(address, [&](Modules::ModuleImageSink& sink) {
+            return decryption->DecryptModuleInto(encrypted, passwd, sink);
+        });
+        if (result.code == Modules::LoadCode::NoImage)
             throw std::runtime_error("LoadAssembly: " + address + " is not an encrypted module or does not decrypt");
-        auto result = Modules::ModuleLoader::LoadFromMemory(address, *plain);
-        if (!plain->empty()) OPENSSL_cleanse(plain->data(), plain->size());
         if (!result.Ok() && result.code != Modules::LoadCode::AlreadyLoaded)
             throw std::runtime_error("LoadAssembly: " + address + ": " + result.message);
     }
