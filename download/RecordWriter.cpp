@@ -11,7 +11,7 @@ void RecordWriter::Post(const std::string& tmpPath, const std::string& recordPat
     std::lock_guard lock(mutex_);
     tmpPath_ = tmpPath;
     recordPath_ = recordPath;
-    pending_ = std::move(text);
+    pending_.push_back(std::move(text));
     if (!thread_.joinable()) {
         stopping_ = false;
         thread_ = std::thread([this] { Run(); });
@@ -33,10 +33,10 @@ void RecordWriter::Stop() {
 void RecordWriter::Run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        cv_.wait(lock, [&] { return pending_ || stopping_; });
-        if (!pending_) return;  // stopping with nothing left to write
-        std::string text = std::move(*pending_);
-        pending_.reset();
+        cv_.wait(lock, [&] { return !pending_.empty() || stopping_; });
+        if (pending_.empty()) return;  // stopping with nothing left to write
+        std::string text = std::move(pending_.front());
+        pending_.pop_front();
         const std::string tmp = tmpPath_, record = recordPath_;
         lock.unlock();
         try {

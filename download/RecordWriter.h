@@ -2,16 +2,16 @@
 // Internal to the downloader: writes a job's resume record off the frame thread.
 #include <condition_variable>
 #include <mutex>
-#include <optional>
+#include <deque>
 #include <string>
 #include <thread>
 
 namespace VornSys::Download::Detail {
 
-// One writer thread per transfer. Post hands over the record's latest text; the writer first
-// syncs the temporary file, then replaces the record, so a record never names bytes that are not
-// on disk. Texts posted while a write runs are folded into one: the newest wins. Its mutex is a
-// leaf lock, never held across file I/O or while another downloader lock is taken.
+// One writer thread per transfer. Post hands over a text of the record; the writer writes each
+// in the order posted, first syncing the temporary file, then replacing the record, so a record
+// never names bytes that are not on disk. Its mutex is a leaf lock, never held across file I/O
+// or while another downloader lock is taken.
 class RecordWriter {
 public:
     RecordWriter() = default;
@@ -29,7 +29,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable cv_;
-    std::optional<std::string> pending_;
+    std::deque<std::string> pending_;
     std::string tmpPath_, recordPath_;
     bool stopping_ = false;
     std::thread thread_;
