@@ -147,6 +147,13 @@ TEST(VersionAnswer, CheckResult) {
         {R"({"data":{"scene_version":[]}})", true},
         {R"({"data":{"unity_version":{"index_file":"m_P_1"}},"error":null})", false},
         {R"({"data":{"unity_version":{"index_file":"m_P_1","description":{"a":[1]}},"scene_version":[{"mark":"a","version":"2"}]},"code":200,"timestamp":1700000000000})", false},
+        // Values that convert into their members without loss.
+        {R"({"data":{"unity_version":{"index_file":"m_P_1","version":3,"platform":1},"scene_version":[{"mark":7,"version":2.5}]},"code":"200","timestamp":"1700000000000"})", false},
+        {R"({"data":{"unity_version":{"index_file":"m_P_1"}},"code":200.0,"timestamp":1.7e12})", false},
+        // Values that do not.
+        {R"({"data":{"unity_version":{"index_file":"m_P_1"}},"code":"200x"})", true},
+        {R"({"data":{"unity_version":{"index_file":"m_P_1"}},"code":1.5})", true},
+        {R"({"data":{"unity_version":{"index_file":true}}})", true},
     };
     for (const Case& c : cases) {
         auto r = StreamTools::DeserializeObject<ResponseResult>(std::string_view(c.body), VornSys::Tools::JsonSettings{});
