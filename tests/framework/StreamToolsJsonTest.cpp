@@ -272,7 +272,8 @@ TEST(StreamToolsJson, StringIntDicFieldIsAnObjectOfIntegers) {
         {R"({"byName":{}})", true, 0},
         {R"({"byName":null})", true, 0},
         {R"({"byName":{"x":2147483648}})", false, 0},
-        {R"({"byName":{"x":"1"}})", false, 0},
+        {R"({"byName":{"x":"1"}})", true, 1},  // a numeric text converts
+        {R"({"byName":{"x":"one"}})", false, 0},
         {R"({"byName":{"x":null}})", false, 0},
         {R"({"byName":[1]})", false, 0},
     };
@@ -288,7 +289,7 @@ TEST(StreamToolsJson, StringIntDicFieldIsAnObjectOfIntegers) {
     ASSERT_TRUE(back);
     EXPECT_EQ(back->byName, s.byName);
     VornTest::LogCapture log;
-    EXPECT_FALSE(StreamTools::DeserializeObject<Scores>(R"({"byName":{"x":"1"}})"));
+    EXPECT_FALSE(StreamTools::DeserializeObject<Scores>(R"({"byName":{"x":"one"}})"));
     ASSERT_EQ(log.Errors().size(), 1u);
     EXPECT_NE(log.Errors()[0].find("Path 'byName.x'"), std::string::npos) << log.Errors()[0];
 }
