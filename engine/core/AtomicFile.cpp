@@ -8,16 +8,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/core/Errno.h"
 #include "engine/core/UniqueFd.h"
 
 namespace Engine {
-namespace {
-
-[[noreturn]] void ThrowErrno(int err, const std::string& what) {
-    throw std::system_error(err, std::generic_category(), what);
-}
-
-}  // namespace
 
 void WriteFileAtomically(const std::string& path, const void* data, std::size_t size, unsigned mode,
                          bool createFolders) {
