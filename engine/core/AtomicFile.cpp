@@ -11,14 +11,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/core/Errno.h"
 #include "engine/core/UniqueFd.h"
 
 namespace Engine {
 namespace {
-
-[[noreturn]] void ThrowErrno(int err, const std::string& what) {
-    throw std::system_error(err, std::generic_category(), what);
-}
 
 // A temporary is named ".<16 hex digits of the target's file name>.tmp.<pid>.<n>": short whatever
 // the target's length, hidden, in the target's folder (so the rename stays on one file system),
