@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Decrypting and loading a 50 MiB code module against openssl decrypting the same ciphertext.
 #   bench/module_load_peer.sh BUILD_DIR [RUNS]
-# Ours: the encrypted file read into memory, decrypted as the package does (DecryptionServices)
-# and loaded with ModuleLoader::LoadFromMemory, one fresh process per run. Peer: openssl enc -d on
-# the ciphertext (the file without its 10-byte mark) to /dev/null. Times are whole-process wall
-# times, medians of RUNS; peak memory is our process's VmHWM, also less the resident size before
-# the file was read.
+# Ours: the encrypted file mapped into memory, decrypted as the package does (DecryptionServices,
+# straight into the memory file) and loaded with ModuleLoader::LoadFromSource, one fresh process
+# per run. Peer: openssl enc -d on the ciphertext (the file without its 10-byte mark) to
+# /dev/null, plus dlopen of the plain module file (timed inside its process). Times are
+# whole-process wall times, medians of RUNS; peak memory is our process's VmHWM, also less the
+# resident size before the file was read.
 set -euo pipefail
 build=${1:?usage: bench/module_load_peer.sh BUILD_DIR [RUNS]}
 runs=${2:-5}
@@ -28,7 +29,7 @@ size=$(stat -c %s "$module")
 
 now() { date +%s%N; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-ours=() peer=() inner=() hwm=() base=()
+ours=() peer=() inner=() hwm=() base=() dl=()
 for _ in $(seq "$runs"); do
   t0=$(now)
   line=$("$run" load "$root/module.bytes" "$key")
@@ -36,6 +37,8 @@ for _ in $(seq "$runs"); do
   openssl enc -d -aes-256-cbc -K "$hexkey" -iv "$hexiv" -in "$root/module.cipher" -out /dev/null
   t2=$(now)
   ours+=($((t1 - t0))) peer+=($((t2 - t1)))
+  kv=$("$run" dlopen "$module")
+  dl+=("${kv#seconds=}")
   for kv in $line; do
     case $kv in
       seconds=*) inner+=("${kv#seconds=}") ;;
@@ -49,11 +52,15 @@ p=$(printf '%s\n' "${peer[@]}" | median)
 i=$(printf '%s\n' "${inner[@]}" | median)
 h=$(printf '%s\n' "${hwm[@]}" | sort -n | tail -1)
 b=$(printf '%s\n' "${base[@]}" | sort -n | head -1)
-awk -v o="$o" -v p="$p" -v i="$i" -v h="$h" -v b="$b" -v s="$size" -v r="$runs" 'BEGIN {
+d=$(printf '%s\n' "${dl[@]}" | median)
+awk -v o="$o" -v p="$p" -v i="$i" -v h="$h" -v b="$b" -v s="$size" -v r="$runs" -v d="$d" 'BEGIN {
   printf "module %.1f MiB, %d runs (medians)\n", s / 1048576, r
   printf "ours    (read + decrypt + load, process) %8.1f ms   decrypt + load alone %8.1f ms\n", o / 1e6, i * 1e3
   printf "openssl (enc -d to /dev/null, process)  %8.1f ms\n", p / 1e6
   printf "time ratio ours/openssl %.2f\n", o / p
   printf "peak memory VmHWM %.1f MiB = %.2f x module (%.2f x above the %.1f MiB before loading)\n",
          h / 1024, h * 1024 / s, (h - b) * 1024 / s, b / 1024
+  peer = p / 1e6 + d * 1e3
+  printf "peer openssl + dlopen of the plain file %8.1f ms (dlopen %.2f ms)   ratio ours/peer %.2f (process), %.2f (decrypt + load alone)\n",
+         peer, d * 1e3, o / 1e6 / peer, i * 1e3 / peer
 }'

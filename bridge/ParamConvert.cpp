@@ -71,7 +71,11 @@ std::string ParamConvert::Text(const Json& item) {
 bool ParamConvert::ParseInt(std::string_view text, std::int32_t& value) {
     value = 0;
     std::string_view s = Trim(text);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    // One optional sign; from_chars reads "-" but not "+".
+    if (!s.empty() && s.front() == '+') {
+        s.remove_prefix(1);
+        if (!s.empty() && s.front() == '-') return false;
+    }
     const std::size_t digitsFrom = !s.empty() && s.front() == '-' ? 1 : 0;
     if (s.size() <= digitsFrom) return false;
     for (std::size_t i = digitsFrom; i < s.size(); ++i)

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
@@ -152,6 +154,16 @@ std::int64_t FileLength(const std::string& path) {
 }
 
 bool Exists(const std::string& path) { return FileLength(path) >= 0; }
+
+std::int64_t FreeSpace(const std::string& path) {
+    std::filesystem::path dir = std::filesystem::path(path).parent_path();
+    std::error_code ec;
+    while (!dir.empty() && !std::filesystem::is_directory(dir, ec)) dir = dir.parent_path();
+    struct statvfs st {};
+    if (::statvfs(dir.empty() ? "." : dir.c_str(), &st) != 0) return -1;
+    const unsigned long long bytes = static_cast<unsigned long long>(st.f_bavail) * st.f_frsize;
+    return bytes > static_cast<unsigned long long>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(bytes);
+}
 
 void DeleteFileLogged(const std::string& path) {
     if (path.empty()) return;

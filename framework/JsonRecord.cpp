@@ -1,6 +1,10 @@
 #include "framework/JsonRecord.h"
 
 #include <charconv>
+#include <cmath>
+#include <system_error>
+
+#include "framework/TextForm.h"
 
 namespace VornSys::Tools {
 
@@ -48,6 +52,28 @@ double FloatToJson(float value) {
     double d = 0;
     std::from_chars(buf, r.ptr, d);
     return d;
+}
+
+std::string NumberText(const Json& number) {
+    if (number.is_number_float()) return VornSys::Base::FloatText(number.get<double>());
+    return number.dump();
+}
+
+Json NumberFromText(std::string_view text) {
+    std::string_view digits = text;
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    if (digits.empty() || digits.front() == '+' || (digits.front() == '-' && text.front() == '+')) return nullptr;
+    const char* end = digits.data() + digits.size();
+    std::int64_t whole = 0;
+    auto [wholeEnd, wholeError] = std::from_chars(digits.data(), end, whole);
+    if (wholeError == std::errc() && wholeEnd == end) return whole;
+    std::uint64_t large = 0;
+    auto [largeEnd, largeError] = std::from_chars(digits.data(), end, large);
+    if (largeError == std::errc() && largeEnd == end) return large;
+    double real = 0;
+    auto [realEnd, realError] = std::from_chars(digits.data(), end, real, std::chars_format::general);
+    if (realError == std::errc() && realEnd == end && std::isfinite(real)) return real;
+    return nullptr;
 }
 
 Json Parse(std::string_view text, int maxDepth) {

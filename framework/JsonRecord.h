@@ -15,9 +15,11 @@
 //
 // Type mapping:
 //   bool, 8..64-bit integers, float, double    JSON booleans and numbers; an integer member takes a
-//                                              JSON integer, or a real with no fraction, that fits it
+//                                              JSON integer, or a real with no fraction, that fits it;
+//                                              a number member also takes a text holding such a number
 //   enum                                       its integer value
-//   std::string                                text that is never null: JSON null reads as ""
+//   std::string                                text that is never null: JSON null reads as ""; a JSON
+//                                              number reads as its text
 //   std::optional<T>                           a nullable T (a text or list that may be null, a
 //                                              nullable nested record): nullopt <-> null
 //   std::unique_ptr<T>                         a nullable T for self-referencing records
@@ -27,9 +29,9 @@
 // Writing: keys in declaration order, nulls written as null, defaults written too. A float is written
 // with its own shortest digits (0.1f as 0.1). NaN and infinities are written as null.
 // Reading: each key matches a field exactly, else ignoring ASCII case; unknown keys are skipped;
-// absent keys keep the value the record's constructor gave. A value of the wrong JSON type or out
-// of range for its member is an error (JsonConvertError), as is a JSON null for a number, boolean
-// or enum member.
+// absent keys keep the value the record's constructor gave. A value that does not convert into its
+// member without loss is an error (JsonConvertError), as is a JSON null for a number, boolean or
+// enum member.
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -126,6 +128,17 @@ VORN_SYS_API bool KeyEqualsIgnoreCase(std::string_view a, std::string_view b);
 VORN_SYS_API std::string Describe(const Json& value);
 [[noreturn]] VORN_SYS_API void Fail(const Json& value, const char* typeName);
 VORN_SYS_API double FloatToJson(float value);
+// A JSON number as text: integers in digits, reals in the general number form.
+VORN_SYS_API std::string NumberText(const Json& number);
+// The number a text holds (one optional sign, digits, fraction, exponent; nothing around it,
+// finite), as a JSON number; a null JSON value when the text holds none.
+VORN_SYS_API Json NumberFromText(std::string_view text);
+// The value itself, or the number its text holds, for a number member.
+inline const Json& AsNumber(const Json& in, Json& converted) {
+    if (!in.is_string()) return in;
+    converted = NumberFromText(in.get_ref<const std::string&>());
+    return converted.is_null() ? in : converted;
+}
 // Parses one JSON text with the depth cap; trailing content and malformed text throw.
 VORN_SYS_API Json Parse(std::string_view text, int maxDepth);
 VORN_SYS_API std::string Dump(const Json& value, bool indented);
@@ -181,7 +194,9 @@ void WriteBuiltin(Json& out, const T& value, const Context& ctx) {
 }
 
 template <typename I>
-void ReadInteger(const Json& in, I& value, const char* name) {
+void ReadInteger(const Json& original, I& value, const char* name) {
+    Json converted;
+    const Json& in = AsNumber(original, converted);
     if (in.is_number_unsigned()) {
         auto v = in.get<std::uint64_t>();
         if (!std::in_range<I>(v)) Fail(in, name);
@@ -234,13 +249,17 @@ void ReadBuiltin(const Json& in, T& value, const Context& ctx) {
     } else if constexpr (std::is_integral_v<T>) {
         ReadInteger(in, value, TypeLabel<T>());
     } else if constexpr (std::is_same_v<T, float>) {
-        if (!in.is_number()) Fail(in, "Single");
-        double d = in.get<double>();
+        Json converted;
+        const Json& number = AsNumber(in, converted);
+        if (!number.is_number()) Fail(in, "Single");
+        double d = number.get<double>();
         if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max()))) Fail(in, "Single");
         value = static_cast<float>(d);
     } else if constexpr (std::is_same_v<T, double>) {
-        if (!in.is_number()) Fail(in, "Double");
-        value = in.get<double>();
+        Json converted;
+        const Json& number = AsNumber(in, converted);
+        if (!number.is_number()) Fail(in, "Double");
+        value = number.get<double>();
     } else if constexpr (std::is_enum_v<T>) {
         std::underlying_type_t<T> raw{};
         ReadInteger(in, raw, "Enum");
@@ -248,6 +267,7 @@ void ReadBuiltin(const Json& in, T& value, const Context& ctx) {
     } else if constexpr (std::is_same_v<T, std::string>) {
         if (in.is_null()) value.clear();
         else if (in.is_string()) value = in.get_ref<const std::string&>();
+        else if (in.is_number()) value = NumberText(in);
         else Fail(in, "String");
     } else if constexpr (IsOptional<T>::value) {
         if (in.is_null()) {

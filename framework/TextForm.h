@@ -13,7 +13,8 @@
 namespace VornSys::Base {
 
 // The text form of a value, as log lines and error texts show it. Numbers use invariant
-// rules ("." decimal point, no grouping), whatever the process locale.
+// rules ("." decimal point, no grouping), whatever the process locale; reals take the general
+// number form (plain digits up to 15 places, 7 for a float, exponent form "1E+15" beyond).
 VORN_SYS_API std::string ExceptionText(const std::exception& e);
 VORN_SYS_API std::string ExceptionText(const std::exception_ptr& e);
 VORN_SYS_API std::string FloatText(double value);
@@ -49,6 +50,17 @@ template <typename T>
 void AppendText(std::string& out, T value) {
     AppendText(out, static_cast<std::underlying_type_t<T>>(value));
 }
+
+// A pointer shows the object it points at, or "null".
+template <typename T>
+    requires(!std::is_void_v<T> && !std::is_function_v<T>)
+void AppendText(std::string& out, const T* p) {
+    if (p)
+        AppendText(out, *p);
+    else
+        out.append("null");
+}
+void AppendText(std::string& out, const volatile void* p) = delete;
 
 template <typename T>
 std::string ToText(const T& value) {

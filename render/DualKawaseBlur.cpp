@@ -33,6 +33,8 @@ void GiveBack(RenderTexturePtr& texture) {
 
 }  // namespace
 
+DualKawaseBlur::~DualKawaseBlur() { GiveBack(result); }
+
 void DualKawaseBlur::Prepare(const TexturePtr& source) {
     if (!source) throw std::invalid_argument("DualKawaseBlur: no source texture");
     if (Iteration < 1) throw std::invalid_argument("DualKawaseBlur: Iteration must be at least 1");

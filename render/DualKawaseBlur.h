@@ -20,6 +20,12 @@ class VORN_SYS_API DualKawaseBlur {
 public:
     static constexpr std::int32_t k_MaxPyramidSize = 16;
 
+    DualKawaseBlur() = default;
+    // Gives the result texture back to the pool and frees its storage.
+    ~DualKawaseBlur();
+    DualKawaseBlur(const DualKawaseBlur&) = delete;
+    DualKawaseBlur& operator=(const DualKawaseBlur&) = delete;
+
     // Made from "Custom/DualKawaseBlur" on first use when empty; a caller may set its own.
     Engine::Gfx::MaterialPtr Mat;
     // Uploaded as "_Offset" on every call.

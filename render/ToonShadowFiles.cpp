@@ -1,9 +1,9 @@
 #include "render/ToonShadowFiles.h"
 
+#include <climits>
 #include <fstream>
 #include <stdexcept>
 
-#include "engine/assets/SafeName.h"
 #include "engine/core/Paths.h"
 #include "render/ToonShadowTypes.h"
 
@@ -15,9 +15,21 @@ std::string LutTypeName(LutType type) {
     return std::to_string(static_cast<int>(type));
 }
 
+bool IsSafeFileName(std::string_view name) {
+    if (name.empty() || name.size() > NAME_MAX || name == "." || name == "..") return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') return false;
+        // U+0080..U+009F, the C1 controls, in UTF-8.
+        const auto next = i + 1 < name.size() ? static_cast<unsigned char>(name[i + 1]) : 0u;
+        if (c == 0xC2 && next >= 0x80 && next <= 0x9F) return false;
+    }
+    return true;
+}
+
 void WriteDataFolderFile(const std::string& fileName, std::span<const std::uint8_t> bytes) {
     // The name comes from asset names: it must not reach outside the data folder.
-    if (!Engine::Assets::IsSafeComponent(fileName))
+    if (!IsSafeFileName(fileName))
         throw std::invalid_argument("not a safe file name: '" + fileName + "'");
     if (bytes.empty()) throw std::runtime_error("PNG encoding failed for " + fileName);
     const std::string path = Engine::Paths::DataPath() + "/" + fileName;

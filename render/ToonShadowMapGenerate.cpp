@@ -4,7 +4,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/assets/SafeName.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/NullReference.h"
 #include "engine/gfx/Graphics.h"
@@ -47,7 +46,7 @@ void ToonShadowMapGenerate::GenerateShadowMap(LutType type) {
     static const int mainTexId = Shader::PropertyToID("_MainTex");
     if (!texture2D) throw Engine::NullReference("ToonShadowMapGenerate: no texture2D");
     const std::string fileName = texture2D->name + "ExportShadow" + LutTypeName(type) + ".png";
-    if (!Engine::Assets::IsSafeComponent(fileName))
+    if (!IsSafeFileName(fileName))
         throw std::invalid_argument("not a safe file name: '" + fileName + "'");
 
     if (!Mat) {

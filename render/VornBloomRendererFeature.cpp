@@ -183,6 +183,8 @@ void VornBloomRendererFeature::VornBloomRenderPass::SetupVornBloom(CommandBuffer
     const RenderTextureDescriptor& target = renderingData.cameraData.cameraTargetDescriptor;
     const int W = target.width;
     const int H = target.height;
+    // Temporaries that hold the camera image keep the camera target's range and precision.
+    const RenderTextureFormat imageFormat = target.colorFormat;
     const float aspect = static_cast<float>(W) / static_cast<float>(H);
 
     if (LensDirt) {
@@ -200,7 +202,7 @@ void VornBloomRendererFeature::VornBloomRenderPass::SetupVornBloom(CommandBuffer
 
     const bool copied = !allowMSAA;
     if (copied) {
-        cmd.GetTemporaryRT(sourceTmp, W, H, 0, FilterMode::Bilinear, RenderTextureFormat::Default);
+        cmd.GetTemporaryRT(sourceTmp, W, H, 0, FilterMode::Bilinear, imageFormat);
         cmd.Blit(source, sourceTmp);
     }
     const RenderTargetIdentifier S = copied ? RenderTargetIdentifier(sourceTmp) : source;
@@ -211,8 +213,8 @@ void VornBloomRendererFeature::VornBloomRenderPass::SetupVornBloom(CommandBuffer
         int h = LevelSize(640.0f / aspect);
         RenderTargetIdentifier input = S;
         for (int i = 0; i < maxBlurPyramidSize; ++i) {
-            cmd.GetTemporaryRT(blurPyramids[i].down, w, h, 0, FilterMode::Bilinear, RenderTextureFormat::Default);
-            cmd.GetTemporaryRT(blurPyramids[i].up, w, h, 0, FilterMode::Bilinear, RenderTextureFormat::Default);
+            cmd.GetTemporaryRT(blurPyramids[i].down, w, h, 0, FilterMode::Bilinear, imageFormat);
+            cmd.GetTemporaryRT(blurPyramids[i].up, w, h, 0, FilterMode::Bilinear, imageFormat);
             Blit(ids.MainTex, cmd, input, blurPyramids[i].down, mat, 1);
             input = blurPyramids[i].down;
             w = Halve(w);

@@ -1,5 +1,6 @@
 #include "render/VornTextureBaker.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -22,6 +23,7 @@ namespace {
 constexpr int kBatchSize = 100;
 constexpr const char* kKernelAsset = "SampleTextureToColor";
 constexpr const char* kKernelName = "SampleTextureToColor";
+constexpr const char* kIndexOffset = "IndexOffset";
 
 Vector4 Combine(int mask, Vector4 base, Vector4 target) {
     switch (mask) {
@@ -55,6 +57,27 @@ std::shared_ptr<Engine::Gfx::ComputeShader> KernelAsset() {
         held = shader;
     }
     return shader;
+}
+
+std::mutex& KernelBindingMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// Thread groups of 8 along x, at most kMaxThreadGroups a dispatch, each part told its first index.
+// The offset goes back to 0 for other users of the asset.
+void DispatchInParts(Engine::Gfx::ComputeShader& shader, int kernel, int n) {
+    using Engine::Gfx::ComputeShader;
+    struct ResetOffset {
+        ComputeShader& shader;
+        ~ResetOffset() { shader.SetInt(kIndexOffset, 0); }
+    } reset{shader};
+    const std::size_t groups = (static_cast<std::size_t>(n) + 7) / 8;
+    for (std::size_t first = 0; first < groups; first += ComputeShader::kMaxThreadGroups) {
+        const std::size_t count = std::min<std::size_t>(ComputeShader::kMaxThreadGroups, groups - first);
+        shader.SetInt(kIndexOffset, static_cast<int>(first * 8));  // below n
+        shader.Dispatch(kernel, static_cast<unsigned>(count), 1, 1);
+    }
 }
 
 const std::vector<Vector4>& TargetOf(const std::vector<std::vector<Vector4>>& targetVecs, std::size_t k, std::size_t n) {
@@ -106,13 +129,14 @@ std::vector<Vector4> VornTextureBaker::SampleTexture(const Engine::Gfx::Mesh& me
     auto output = std::make_shared<ComputeBuffer>(n, 16);
     auto uvBuffer = std::make_shared<ComputeBuffer>(n, 8, ComputeBufferType::Structured);
     if (!uvs.empty()) uvBuffer->SetData(uvs);
-    shader->SetTexture(kernel, "InputTexture", texture);
-    shader->SetBuffer(kernel, "UVs", uvBuffer);
-    shader->SetBuffer(kernel, "OutputColor", output);
-    // Thread groups of 8 along x; n fits an int, so the rounding up cannot overflow unsigned.
-    const unsigned groups = (static_cast<unsigned>(n) + 7u) / 8u;
     try {
-        shader->Dispatch(kernel, groups, 1, 1);
+        // The kernel asset is shared by every caller: its bindings belong to one call at a time,
+        // until that call's last dispatch has finished reading them.
+        std::lock_guard lock(KernelBindingMutex());
+        shader->SetTexture(kernel, "InputTexture", texture);
+        shader->SetBuffer(kernel, "UVs", uvBuffer);
+        shader->SetBuffer(kernel, "OutputColor", output);
+        DispatchInParts(*shader, kernel, n);
     } catch (...) {
         uvBuffer->Release();
         output->Release();

@@ -29,7 +29,7 @@ public:
 
     Engine::Handle<Engine::UI::RawImage> bgImg;
     Engine::Handle<Engine::UI::RectTransform> canvasRect;
-    Engine::UI::Color maskColor;
+    Engine::UI::Color maskColor = Engine::UI::Color::white();
     // The mask flag last requested.
     bool currentIsAddMask = false;
 

@@ -22,9 +22,9 @@ public:
     Engine::Handle<Engine::UI::Image> targetImage;
     Engine::Handle<Engine::UI::Text> targetText;
     Engine::UI::SpritePtr hoverSprite;
-    Engine::UI::Color hoverTextColor;
+    Engine::UI::Color hoverTextColor = Engine::UI::Color::white();
     Engine::UI::SpritePtr pressedSprite;
-    Engine::UI::Color pressedTextColor;
+    Engine::UI::Color pressedTextColor = Engine::UI::Color::white();
     Engine::UI::Event<> OnClick;
 
     void OnPointerEnter(Engine::UI::PointerEventData& eventData) override;
@@ -41,7 +41,7 @@ private:
     void Restyle();
 
     Engine::UI::SpritePtr normalSprite;
-    Engine::UI::Color normalTextColor;
+    Engine::UI::Color normalTextColor = Engine::UI::Color::white();
     bool tracking = false;
     bool inBounds = false;
 };

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
@@ -26,6 +27,8 @@ constexpr size_t kKeySize = 32;
 constexpr size_t kIVSize = 16;
 constexpr size_t kBlock = 16;
 constexpr size_t kChunk = 1048576;
+// Plain text handed out at a time by the piece form: small enough to stay in the cache.
+constexpr size_t kPiece = 256 * 1024;
 // Lengths of the format are 32-bit signed values.
 constexpr uint64_t kMaxLength = 0x7FFFFFFF;
 
@@ -116,37 +119,51 @@ bool FormKeyMaterial(std::string_view key, std::string_view iv, KeyMaterial& km)
 struct CtxDeleter {
     void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
 };
+using Context = std::unique_ptr<EVP_CIPHER_CTX, CtxDeleter>;
 
-// One pass of AES-256-CBC/PKCS#7, fed in chunks of at most 1 MiB. The output is sized once up
-// front so no partial plain text is left behind in a freed block.
+// AES-256-CBC/PKCS#7 set up for one pass; null when the key material cannot be formed.
+Context MakeContext(bool encrypt, std::string_view key, std::string_view iv) {
+    KeyMaterial km;
+    if (!FormKeyMaterial(key, iv, km)) return nullptr;
+    Context ctx(EVP_CIPHER_CTX_new());
+    if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, km.key.data(), km.iv.data(), encrypt ? 1 : 0) != 1) {
+        return nullptr;
+    }
+    return ctx;
+}
+
+// Feeds `in` through the context `chunk` bytes at a time. `room()` is where the output of the next
+// step goes (room for chunk + one block), `took(n)` is told how many bytes were put there; the
+// final block, where a decryption's padding check happens, comes last. False when the cipher or
+// `took` refuses.
+template <class Room, class Took>
+bool Run(EVP_CIPHER_CTX* ctx, std::span<const uint8_t> in, size_t chunk, Room room, Took took) {
+    for (size_t pos = 0; pos < in.size();) {
+        size_t n = std::min(chunk, in.size() - pos);
+        int outl = 0;
+        if (EVP_CipherUpdate(ctx, room(), &outl, in.data() + pos, static_cast<int>(n)) != 1 || outl < 0) return false;
+        if (!took(static_cast<size_t>(outl))) return false;
+        pos += n;
+    }
+    int outl = 0;
+    return EVP_CipherFinal_ex(ctx, room(), &outl) == 1 && outl >= 0 && took(static_cast<size_t>(outl));
+}
+
+// One pass fed in chunks of at most 1 MiB. The output is sized once up front so no partial plain
+// text is left behind in a freed block.
 std::optional<std::vector<uint8_t>> Crypt(bool encrypt, std::span<const uint8_t> in, std::string_view key,
                                           std::string_view iv) {
-    KeyMaterial km;
-    if (!FormKeyMaterial(key, iv, km)) return std::nullopt;
     if (in.size() > kMaxLength - kBlock) return std::nullopt;
-    std::unique_ptr<EVP_CIPHER_CTX, CtxDeleter> ctx(EVP_CIPHER_CTX_new());
+    Context ctx = MakeContext(encrypt, key, iv);
     if (!ctx) return std::nullopt;
-    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, km.key.data(), km.iv.data(), encrypt ? 1 : 0) != 1) {
-        return std::nullopt;
-    }
     std::vector<uint8_t> out(in.size() + kBlock);
     size_t written = 0;
-    bool ok = true;
-    for (size_t pos = 0; pos < in.size() && ok;) {
-        size_t n = std::min(kChunk, in.size() - pos);
-        int outl = 0;
-        ok = EVP_CipherUpdate(ctx.get(), out.data() + written, &outl, in.data() + pos, static_cast<int>(n)) == 1 &&
-             outl >= 0;
-        if (ok) {
-            written += static_cast<size_t>(outl);
-            pos += n;
-        }
-    }
-    if (ok) {
-        int outl = 0;
-        ok = EVP_CipherFinal_ex(ctx.get(), out.data() + written, &outl) == 1 && outl >= 0;
-        if (ok) written += static_cast<size_t>(outl);
-    }
+    bool ok = Run(
+        ctx.get(), in, kChunk, [&] { return out.data() + written; },
+        [&](size_t n) {
+            written += n;
+            return true;
+        });
     if (!ok) {
         OPENSSL_cleanse(out.data(), out.size());
         return std::nullopt;
@@ -300,6 +317,18 @@ std::optional<std::vector<uint8_t>> AESEncrypt::Encrypt(std::span<const uint8_t>
 std::optional<std::vector<uint8_t>> AESEncrypt::Decrypt(std::span<const uint8_t> bytes, std::string_view key,
                                                         std::string_view iv) {
     return Crypt(false, bytes, key, iv);
+}
+
+bool AESEncrypt::DecryptTo(std::span<const uint8_t> bytes, std::string_view key,
+                           const std::function<bool(std::span<const uint8_t>)>& out) {
+    if (bytes.size() > kMaxLength - kBlock) return false;
+    Context ctx = MakeContext(false, key, {});
+    if (!ctx) return false;
+    std::vector<uint8_t> piece(kPiece + kBlock);
+    WipeOnExit wipe{piece};
+    return Run(
+        ctx.get(), bytes, kPiece, [&] { return piece.data(); },
+        [&](size_t n) { return n == 0 || out(std::span(piece).first(n)); });
 }
 
 std::optional<std::vector<uint8_t>> AESEncrypt::Decrypt(Stream& stream, std::string_view EncrptyKey) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -41,6 +42,13 @@ public:
     // Plain bytes, or nullopt (wrong key, length not a multiple of 16, damaged data).
     static std::optional<std::vector<uint8_t>> Decrypt(std::span<const uint8_t> bytes, std::string_view key,
                                                        std::string_view iv = {});
+
+    // The byte form's decryption (default IV) through one cipher context, handed to `out` in
+    // pieces of at most 256 KiB as it goes instead of gathered. True only when the padding check
+    // of the last block passed: until then the pieces handed out are not known to be the content,
+    // and a false answer (or `out` refusing a piece) leaves them unusable.
+    static bool DecryptTo(std::span<const uint8_t> bytes, std::string_view key,
+                          const std::function<bool(std::span<const uint8_t>)>& out);
 
     // Marked stream: the stream is emptied (position 0, length 0) and its content decrypted.
     // Unmarked stream: its whole content from the first byte, the stream left as it is.

@@ -6,8 +6,9 @@
 
 namespace Corvalo::Network {
 
-// Accepts a server certificate only when it is within its validity period and chains to a root
-// of the trusted store (the engine's CA-file setting, else the system store). It can only add a
+// Accepts a server certificate only when it is within its validity period, chains through the
+// intermediates the server presented to a root of the trusted store (the engine's CA-file
+// setting, else the system store), and names the host of the connection. It can only add a
 // refusal: the engine has verified the chain and the host name before it asks.
 class VORN_SYS_API CertHandler : public Engine::Net::CertificateHandler {
 public:

@@ -19,6 +19,10 @@ public:
     // (a plain module is never accepted) or that do not decrypt.
     std::optional<std::vector<uint8_t>> DecryptModule(std::span<const uint8_t> encrypted,
                                                       std::string_view keyText) override;
+    // The same, straight into the sink in fixed pieces: no whole copy of the ciphertext or of
+    // the plain image is made.
+    bool DecryptModuleInto(std::span<const uint8_t> encrypted, std::string_view keyText,
+                           Engine::Modules::ModuleImageSink& sink) override;
 };
 
 }  // namespace VornSys::Patch::Encryption

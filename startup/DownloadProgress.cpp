@@ -24,6 +24,7 @@ void DownloadProgressThrottle::Begin(float now) {
     currentTime = now;
     lastTime = now;
     lastDownloadBytes = 0;
+    reported_ = false;
 }
 
 std::optional<DownloadProgressReport> DownloadProgressThrottle::OnProgress(float now, std::int64_t totalDownloadBytes,
@@ -33,9 +34,10 @@ std::optional<DownloadProgressReport> DownloadProgressThrottle::OnProgress(float
     return Report(now, totalDownloadBytes, currentDownloadBytes);
 }
 
-DownloadProgressReport DownloadProgressThrottle::Final(float now, std::int64_t totalDownloadBytes,
-                                                       std::int64_t currentDownloadBytes) {
+std::optional<DownloadProgressReport> DownloadProgressThrottle::Final(float now, std::int64_t totalDownloadBytes,
+                                                                      std::int64_t currentDownloadBytes) {
     currentTime = now;
+    if (reported_ && lastDownloadBytes == currentDownloadBytes) return std::nullopt;
     return Report(now, totalDownloadBytes, currentDownloadBytes);
 }
 
@@ -51,6 +53,7 @@ DownloadProgressReport DownloadProgressThrottle::Report(float now, std::int64_t 
     report.text = Text(currentDownloadBytes, totalDownloadBytes, Speed(delta, now - lastTime));
     lastDownloadBytes = currentDownloadBytes;
     lastTime = now;
+    reported_ = true;
     return report;
 }
 

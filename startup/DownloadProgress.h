@@ -14,7 +14,8 @@ struct DownloadProgressReport {
 };
 
 // The boot's download progress: at most one report per 0.2 s of real time, counted from the
-// start of the download, plus a final report when the download succeeds. Times are seconds of
+// start of the download, plus a final report when the download succeeds and the host has not
+// seen its end yet. Times are seconds of
 // real time since start-up.
 class VORN_SYS_API DownloadProgressThrottle {
 public:
@@ -32,8 +33,10 @@ public:
     // A downloader callback; a report when more than 0.2 s have passed since the last one.
     std::optional<DownloadProgressReport> OnProgress(float now, std::int64_t totalDownloadBytes,
                                                      std::int64_t currentDownloadBytes);
-    // The report for a finished download, whatever the time since the last one.
-    DownloadProgressReport Final(float now, std::int64_t totalDownloadBytes, std::int64_t currentDownloadBytes);
+    // The report for a finished download, whatever the time since the last one; none when the
+    // last report sent already showed these bytes.
+    std::optional<DownloadProgressReport> Final(float now, std::int64_t totalDownloadBytes,
+                                                std::int64_t currentDownloadBytes);
 
     // currentBytes / totalBytes in single precision; 1 for a total of 0 (nothing to do is done).
     static float Fraction(std::int64_t totalBytes, std::int64_t currentBytes);
@@ -45,6 +48,8 @@ public:
     static std::string Text(std::int64_t currentBytes, std::int64_t totalBytes, std::int64_t bytesPerSecond);
 
 private:
+    bool reported_ = false;
+
     DownloadProgressReport Report(float now, std::int64_t totalDownloadBytes, std::int64_t currentDownloadBytes);
 };
 

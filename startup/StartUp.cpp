@@ -12,6 +12,7 @@
 #include "bridge/NativeBridge.h"
 #include "engine/assets/AssetObjects.h"
 #include "engine/assets/PackageManager.h"
+#include "engine/assets/SafeName.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Paths.h"
 #include "engine/modules/MetadataImage.h"
@@ -150,6 +151,15 @@ Engine::Task<void> StartUp::CheckForUpdate() {
 
 void StartUp::LoadLocalResource() {
     packageVersion = Engine::Prefs::GetString(packageName, "");
+    // The stored version becomes paths and a package version: a value that cannot be one would
+    // stop every boot, so it is dropped and the boot goes on as with none.
+    if (!packageVersion.empty() && !A::IsSafeVersion(packageVersion)) {
+        constexpr std::size_t kShown = 64;
+        LogManager::LogError("PackageVersion Error! unusable stored version: ", packageVersion.substr(0, kShown));
+        Engine::Prefs::DeleteKey(packageName);
+        Engine::Prefs::Save();
+        packageVersion.clear();
+    }
     GlobalGameConfig::ServerPath = kLocalServer;
     if (packageVersion.empty()) {
         playMode = BootPlayMode::OfflinePlayMode;
@@ -221,13 +231,20 @@ Engine::Routine StartUp::InitPackage(std::string serverPath) {
     }
     co_yield std::static_pointer_cast<Engine::WaitCondition>(initialization);
 
-    if (package->InitializeStatus() == A::OperationStatus::Succeed) {
-        if (!isNetworkActive || passUpdate)
+    const bool updates = isNetworkActive && !passUpdate;
+    // A package with no manifest can only be completed by the update: without one the boot
+    // cannot go on, and takes the road of a failed initialisation.
+    const bool usable = package->InitializeStatus() == A::OperationStatus::Succeed &&
+                        (updates || package->ActiveManifest() != nullptr);
+    if (usable) {
+        if (!updates)
             Operation_Completed(*initialization);
         else
             StartStep("GetStaticVersion", GetStaticVersion(package));
     } else if (playMode == BootPlayMode::OfflinePlayMode || passUpdate) {
-        LogManager::LogError(package->InitializeError());
+        LogManager::LogError(package->InitializeStatus() == A::OperationStatus::Succeed
+                                 ? "package " + packageName + " has no active manifest"
+                                 : package->InitializeError());
         ErrorReporter::Instance()->OnUnityUpdateError(AppErrorCode::ServerError, serverPath, "InitPackage Failed!");
     } else {
         FallbackToLocal();
@@ -288,11 +305,10 @@ Engine::Routine StartUp::BeginDownload(std::shared_ptr<A::ResourceDownloaderOper
     downloader->BeginDownload();
     co_yield std::static_pointer_cast<Engine::WaitCondition>(downloader);
     if (downloader->Status() == A::OperationStatus::Succeed) {
-        // Whatever the throttle held back, the host sees the download end.
-        DownloadProgressReport last = progress.Final(static_cast<float>(Engine::Time::RealtimeSinceStartup()),
-                                                     downloader->TotalDownloadBytes(),
-                                                     downloader->CurrentDownloadBytes());
-        NativeBridge::Instance()->UpdateProgress(last.progress, last.text);
+        // Whatever the throttle held back, the host sees the download end, once.
+        auto last = progress.Final(static_cast<float>(Engine::Time::RealtimeSinceStartup()),
+                                   downloader->TotalDownloadBytes(), downloader->CurrentDownloadBytes());
+        if (last) NativeBridge::Instance()->UpdateProgress(last->progress, last->text);
         Operation_Completed(*downloader);
     }
 }

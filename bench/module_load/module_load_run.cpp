@@ -3,6 +3,13 @@
 //   module_load_run keys KEY              prints the AES key and IV as hex (for openssl enc)
 //   module_load_run load FILE KEY         reads the file, decrypts it as the package does and loads
 //                                         it; prints seconds, peak and base resident sizes in KiB
+//   module_load_run dlopen FILE           the peer's load: dlopen of the plain module file and its
+//                                         entry; prints seconds
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <openssl/evp.h>
 
 #include <chrono>
@@ -13,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/modules/ModuleEntry.h"
 #include "engine/modules/ModuleLoader.h"
 #include "startup/AESEncrypt.h"
 #include "startup/DecryptionServices.h"
@@ -57,29 +65,43 @@ int Keys(const std::string& key) {
 
 int Load(const std::string& path, const std::string& key) {
     long base = StatusKiB("VmRSS");
-    std::vector<uint8_t> raw;
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return 1;
-        in.seekg(0, std::ios::end);
-        raw.resize(static_cast<size_t>(in.tellg()));
-        in.seekg(0);
-        if (!in.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(raw.size()))) return 1;
-    }
+    // The encrypted file in memory the cheapest way: mapped from the page cache, as openssl reads
+    // it from there.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_size <= 0) return 1;
+    size_t size = static_cast<size_t>(st.st_size);
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    ::close(fd);
+    if (mapped == MAP_FAILED) return 1;
+    std::span<const uint8_t> raw(static_cast<const uint8_t*>(mapped), size);
     VornSys::Patch::Encryption::DecryptionServices services;
     auto start = std::chrono::steady_clock::now();
-    auto plain = services.DecryptModule(raw, key);
-    if (!plain) {
-        std::fprintf(stderr, "module does not decrypt\n");
-        return 1;
-    }
-    auto result = Engine::Modules::ModuleLoader::LoadFromMemory("BigModule", *plain);
+    auto result = Engine::Modules::ModuleLoader::LoadFromSource(
+        "BigModule", [&](Engine::Modules::ModuleImageSink& sink) { return services.DecryptModuleInto(raw, key, sink); });
     auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!result.Ok()) {
         std::fprintf(stderr, "%s\n", result.message.c_str());
         return 1;
     }
     std::printf("seconds=%.6f hwm_kib=%ld base_kib=%ld\n", seconds, StatusKiB("VmHWM"), base);
+    return 0;
+}
+
+int Dlopen(const std::string& path) {
+    auto start = std::chrono::steady_clock::now();
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        std::fprintf(stderr, "%s\n", dlerror());
+        return 1;
+    }
+    auto entry = reinterpret_cast<Engine::Modules::ModuleEntryFn>(dlsym(handle, VORN_MODULE_ENTRY_NAME));
+    if (!entry || entry() != 0) {
+        std::fprintf(stderr, "no working " VORN_MODULE_ENTRY_NAME "\n");
+        return 1;
+    }
+    auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("seconds=%.6f\n", seconds);
     return 0;
 }
 
@@ -93,6 +115,7 @@ int main(int argc, char** argv) {
     }
     if (mode == "keys" && argc == 3) return Keys(argv[2]);
     if (mode == "load" && argc == 4) return Load(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: module_load_run encrypt SRC DST KEY | keys KEY | load FILE KEY\n");
+    if (mode == "dlopen" && argc == 3) return Dlopen(argv[2]);
+    std::fprintf(stderr, "usage: module_load_run encrypt SRC DST KEY | keys KEY | load FILE KEY | dlopen FILE\n");
     return 2;
 }

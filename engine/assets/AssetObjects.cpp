@@ -33,6 +33,15 @@ std::optional<std::vector<uint8_t>> IDecryptionServices::DecryptModule(std::span
     return std::nullopt;
 }
 
+bool IDecryptionServices::DecryptModuleInto(std::span<const uint8_t> encrypted, std::string_view keyText,
+                                            Modules::ModuleImageSink& sink) {
+    auto plain = DecryptModule(encrypted, keyText);
+    if (!plain) return false;
+    bool stored = sink.Write(*plain);
+    if (!plain->empty()) OPENSSL_cleanse(plain->data(), plain->size());
+    return stored;
+}
+
 void DestroyAsset(Object* asset) {
     if (auto* g = dynamic_cast<GameObject*>(asset)) {
         if (!g->IsDestroying()) Destroy(g);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/Export.h"
+#include "engine/modules/ModuleImageSink.h"
 
 namespace Engine::Assets {
 
@@ -44,6 +45,11 @@ public:
     // form or do not decrypt with the key text. The caller wipes the result.
     virtual std::optional<std::vector<uint8_t>> DecryptModule(std::span<const uint8_t> encrypted,
                                                               std::string_view keyText);
+    // The same, written into `sink` in pieces as it is decrypted; false in the same cases, and
+    // then what the sink holds is not an image. The package loads modules this way. By default
+    // the plain image from DecryptModule, written in one piece and wiped.
+    virtual bool DecryptModuleInto(std::span<const uint8_t> encrypted, std::string_view keyText,
+                                   Modules::ModuleImageSink& sink);
 };
 
 // Whether a file is among the application's built-in files.

@@ -62,10 +62,6 @@ void Worker(std::shared_ptr<Detail::DownloadShared> sh, size_t slot, ResourceDow
                 std::lock_guard lock(sh->mutex);
                 sh->inflight[slot] = n;
             });
-            {
-                std::lock_guard lock(sh->mutex);
-                sh->inflight[slot] = 0;
-            }
             if (!r.ok) {
                 error = r.error;
                 continue;
@@ -82,7 +78,9 @@ void Worker(std::shared_ptr<Detail::DownloadShared> sh, size_t slot, ResourceDow
                 error = e.what();
             }
         }
+        // The file's bytes move from in flight to completed in one step, so no count in between is seen.
         std::lock_guard lock(sh->mutex);
+        sh->inflight[slot] = 0;
         if (ok) {
             ++sh->completed;
             sh->completedBytes += static_cast<int64_t>(b.size);
@@ -154,7 +152,8 @@ void ResourceDownloaderOperation::Step() {
         finished = shared_->finishedThreads;
         threads = shared_->inflight.size();
     }
-    bytes = std::min(bytes, totalBytes_);
+    // A retried transfer starts again from its first byte; the count shown never goes back.
+    bytes = std::max(std::min(bytes, totalBytes_), currentBytes_);
     if (completed != currentCount_ || bytes != currentBytes_) {
         currentCount_ = completed;
         currentBytes_ = bytes;

@@ -13,6 +13,7 @@
 #include "engine/assets/PackageTree.h"
 #include "engine/assets/SafeName.h"
 #include "engine/assets/Signature.h"
+#include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/SceneManager.h"
 #include "engine/modules/ModuleLoader.h"
@@ -35,14 +36,10 @@ bool ReadText(const fs::path& path, std::string& out, uint64_t max) {
     return true;
 }
 
-// Reads and checks a manifest stored under its CRC text.
-std::shared_ptr<const PackageManifest> LoadManifestFile(const fs::path& path, const std::string& crc,
-                                                        const std::string& package, std::string& error) {
-    std::vector<uint8_t> bytes;
-    if (!ReadFileBytes(path, bytes, kMaxManifestSize)) {
-        error = "cannot read manifest " + path.string();
-        return nullptr;
-    }
+// Checks the bytes of a manifest stored under its CRC text and reads them.
+std::shared_ptr<const PackageManifest> ParseManifestFile(const fs::path& path, const std::vector<uint8_t>& bytes,
+                                                         const std::string& crc, const std::string& package,
+                                                         std::string& error) {
     if (Crc32Text(bytes) != crc) {
         error = "manifest " + path.string() + " does not match its CRC " + crc;
         return nullptr;
@@ -58,6 +55,38 @@ std::shared_ptr<const PackageManifest> LoadManifestFile(const fs::path& path, co
         return nullptr;
     }
     return m;
+}
+
+// Reads and checks a manifest stored under its CRC text.
+std::shared_ptr<const PackageManifest> LoadManifestFile(const fs::path& path, const std::string& crc,
+                                                        const std::string& package, std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (!ReadFileBytes(path, bytes, kMaxManifestSize)) {
+        error = "cannot read manifest " + path.string();
+        return nullptr;
+    }
+    return ParseManifestFile(path, bytes, crc, package, error);
+}
+
+// A manifest from the cache is trusted as a downloaded one is: the signature file beside it must
+// verify with the public key of the settings.
+std::shared_ptr<const PackageManifest> LoadSignedManifestFile(const fs::path& folder, const std::string& package,
+                                                              const std::string& crc, std::string& error) {
+    fs::path path = folder / PackageTree::ManifestFileName(package, crc);
+    std::vector<uint8_t> bytes, signature;
+    std::string key = PackageManager::ManifestPublicKey();
+    if (!ReadFileBytes(path, bytes, kMaxManifestSize)) {
+        error = "cannot read manifest " + path.string();
+    } else if (key.empty()) {
+        error = "no public key for manifest signatures is set";
+    } else if (!ReadFileBytes(folder / PackageTree::SignatureFileName(package, crc), signature, kMaxSignatureSize)) {
+        error = "cannot read the signature of manifest " + path.string();
+    } else if (!Signature::Verify(key, bytes, signature)) {
+        error = "manifest " + path.string() + " has no valid signature";
+    } else {
+        return ParseManifestFile(path, bytes, crc, package, error);
+    }
+    return nullptr;
 }
 
 std::optional<PackageVersionRecord> LoadRecordFile(const fs::path& path, std::string& error) {
@@ -206,13 +235,14 @@ std::string ResourcePackage::RunInitialize() {
         if (fs::is_regular_file(cache / PackageTree::VersionRecordFileName(name_, version_), ec)) {
             auto record = LoadRecordFile(cache / PackageTree::VersionRecordFileName(name_, version_), error);
             if (record) {
-                auto m = LoadManifestFile(cache / PackageTree::ManifestFileName(name_, record->crc), record->crc,
-                                          name_, error);
-                if (m) {
+                if (auto m = LoadSignedManifestFile(cache, name_, record->crc, error)) {
                     SetManifest(m);
                     return {};
                 }
             }
+            // A cache that fails its checks is not used: the start-up goes on as without one.
+            Log::Error("package " + name_ + ": the cached version " + version_ + " is not used: " + error);
+            error.clear();
         }
         std::string recordName = PackageTree::VersionRecordFileName(name_, PackageTree::kBuildinVersion);
         if (!BuiltinFileExists(recordName)) return {};  // the manifest update supplies one
@@ -304,7 +334,8 @@ std::shared_ptr<AsyncOperation> ResourcePackage::UpdatePackageManifestAsync(std:
     std::string error;
     std::error_code ec;
     if (fs::is_regular_file(cache / manifestName, ec)) {
-        if (auto m = LoadManifestFile(cache / manifestName, version, name_, error)) {
+        // A cached copy that fails its checks is fetched again.
+        if (auto m = LoadSignedManifestFile(cache, name_, version, error)) {
             PackageVersionRecord record{version, static_cast<int64_t>(fs::file_size(cache / manifestName, ec)),
                                         PackageVersionRecord::kManifestRecordVersion};
             WriteFileAtomic(cache / recordName, record.ToJson());
@@ -555,11 +586,13 @@ Task<void> ResourcePackage::LoadAssembly(std::string passwd) {
         if (h.Status() != OperationStatus::Succeed)
             throw std::runtime_error("LoadAssembly: " + address + ": " + h.LastError());
         if (!decryption) throw std::runtime_error("LoadAssembly: no decryption services for " + address);
-        auto plain = decryption->DecryptModule(h.GetRawFileData(), passwd);
-        if (!plain)
+        // Decrypted straight into the memory file the module is mapped from.
+        std::span<const uint8_t> encrypted = h.GetRawFileData();
+        auto result = Modules::ModuleLoader::LoadFromSource(address, [&](Modules::ModuleImageSink& sink) {
+            return decryption->DecryptModuleInto(encrypted, passwd, sink);
+        });
+        if (result.code == Modules::LoadCode::NoImage)
             throw std::runtime_error("LoadAssembly: " + address + " is not an encrypted module or does not decrypt");
-        auto result = Modules::ModuleLoader::LoadFromMemory(address, *plain);
-        if (!plain->empty()) OPENSSL_cleanse(plain->data(), plain->size());
         if (!result.Ok() && result.code != Modules::LoadCode::AlreadyLoaded)
             throw std::runtime_error("LoadAssembly: " + address + ": " + result.message);
     }

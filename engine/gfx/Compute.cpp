@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -89,23 +91,31 @@ void ComputeShader::SetTexture(int kernel, std::string_view name, TexturePtr tex
 
 void ComputeShader::Dispatch(int kernel, unsigned groupsX, unsigned groupsY, unsigned groupsZ) {
     const Kernel& k = KernelAt(kernel);
-    if (groupsX > 65535 || groupsY > 65535 || groupsZ > 65535)
+    if (groupsX > kMaxThreadGroups || groupsY > kMaxThreadGroups || groupsZ > kMaxThreadGroups)
         throw std::invalid_argument("Dispatch: more than 65535 thread groups in one dimension");
     if (groupsX == 0 || groupsY == 0 || groupsZ == 0 || !k.fn) return;
-    // Fits: at most 65535^3 groups, but the loop index is one group row (y, z).
-    const std::uint64_t rows = static_cast<std::uint64_t>(groupsY) * groupsZ;
-    if (rows > static_cast<std::uint64_t>(INT32_MAX)) throw std::invalid_argument("Dispatch: too many thread groups");
-    ComputeContext context(*this, kernel);
     const auto size = k.groupSize;
-    JobSystem::ParallelFor(0, static_cast<int>(rows), 1, [&](int r0, int r1) {
-        for (int r = r0; r < r1; ++r) {
-            unsigned gy = static_cast<unsigned>(r) % groupsY;
-            unsigned gz = static_cast<unsigned>(r) / groupsY;
-            for (unsigned gx = 0; gx < groupsX; ++gx)
-                for (unsigned tz = 0; tz < size[2]; ++tz)
-                    for (unsigned ty = 0; ty < size[1]; ++ty)
-                        for (unsigned tx = 0; tx < size[0]; ++tx)
-                            k.fn(context, ThreadId{gx * size[0] + tx, gy * size[1] + ty, gz * size[2] + tz});
+    // At most 65535^3 groups of at most 1024 threads: both fit in 64 bits.
+    const std::uint64_t groups = static_cast<std::uint64_t>(groupsX) * groupsY * groupsZ;
+    const std::uint64_t threadsPerGroup = static_cast<std::uint64_t>(size[0]) * size[1] * size[2];
+    // Whole groups per job chunk, enough invocations to outweigh scheduling; the chunk index is an int.
+    constexpr std::uint64_t kInvocationsPerChunk = 2048;
+    std::uint64_t perChunk = std::max<std::uint64_t>(1, kInvocationsPerChunk / threadsPerGroup);
+    const std::uint64_t maxChunks = static_cast<std::uint64_t>(INT32_MAX);
+    if ((groups + perChunk - 1) / perChunk > maxChunks) perChunk = (groups + maxChunks - 1) / maxChunks;
+    const auto chunks = static_cast<int>((groups + perChunk - 1) / perChunk);
+    ComputeContext context(*this, kernel);
+    JobSystem::ParallelFor(0, chunks, 1, [&](int c0, int c1) {
+        const std::uint64_t first = static_cast<std::uint64_t>(c0) * perChunk;
+        const std::uint64_t last = std::min(groups, static_cast<std::uint64_t>(c1) * perChunk);
+        for (std::uint64_t g = first; g < last; ++g) {
+            const auto gx = static_cast<unsigned>(g % groupsX);
+            const auto gy = static_cast<unsigned>(g / groupsX % groupsY);
+            const auto gz = static_cast<unsigned>(g / groupsX / groupsY);
+            for (unsigned tz = 0; tz < size[2]; ++tz)
+                for (unsigned ty = 0; ty < size[1]; ++ty)
+                    for (unsigned tx = 0; tx < size[0]; ++tx)
+                        k.fn(context, ThreadId{gx * size[0] + tx, gy * size[1] + ty, gz * size[2] + tz});
         }
     });
 }

@@ -58,7 +58,12 @@ public:
     void SetFloat(std::string_view name, float value) { floats_[std::string(name)] = value; }
     void SetVector(std::string_view name, Vector4 value) { vectors_[std::string(name)] = value; }
 
-    // Group counts must be 1..65535 each (std::invalid_argument); 0 runs nothing.
+    // At most this many thread groups along each dimension of one dispatch, as on the GPUs the
+    // stage targets; larger work is split into several dispatches by the caller.
+    static constexpr unsigned kMaxThreadGroups = 65535;
+
+    // Group counts must be at most kMaxThreadGroups each (std::invalid_argument); 0 runs nothing.
+    // All groups run in parallel; returns when every group is done.
     void Dispatch(int kernel, unsigned groupsX, unsigned groupsY, unsigned groupsZ);
 
     // Named compute shaders, like the shader registry.

@@ -14,7 +14,7 @@ struct Vector4 {
     }
 };
 
-// Linear RGBA, not clamped; textures decide on store how much of it they keep.
+// Linear RGBA, not clamped; textures decide on store how much of it they keep. Default: (0, 0, 0, 0).
 struct Color {
     float r = 0, g = 0, b = 0, a = 0;
     constexpr Color() = default;
@@ -35,6 +35,10 @@ struct Color {
     }
     // a + (b - a) * t per channel, t not clamped.
     static constexpr Color LerpUnclamped(Color x, Color y, float t) { return x + (y - x) * t; }
+    // As LerpUnclamped with t clamped to [0, 1].
+    static constexpr Color Lerp(Color x, Color y, float t) {
+        return LerpUnclamped(x, y, t < 0.0f ? 0.0f : (1.0f < t ? 1.0f : t));
+    }
 };
 
 // Row-major 4x4 matrix: m[row * 4 + column].

@@ -138,11 +138,4 @@ void RenderTexturePool::ReleaseFree() {
     free_.clear();
 }
 
-void RenderTexturePool::ResetForTests() {
-    std::lock_guard lock(mutex_);
-    free_.clear();
-    live_.clear();
-    created_ = 0;
-}
-
 }  // namespace Engine::Gfx

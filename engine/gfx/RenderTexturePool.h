@@ -22,16 +22,15 @@ public:
     std::size_t LiveCount() const;
     // Idle in the pool.
     std::size_t FreeCount() const;
-    // Made by the pool since the start (or since ResetCounters).
+    // Made by the pool since the start.
     std::size_t CreatedCount() const;
     bool IsLive(const RenderTexture* texture) const;
 
     // Drops every idle texture.
     void ReleaseFree();
-    // Tests: drops idle textures, forgets handed-out ones, zeroes the created count.
-    void ResetForTests();
 
 private:
+    friend struct RenderTexturePoolAccess;
     mutable std::mutex mutex_;
     std::vector<RenderTexturePtr> live_;
     std::vector<RenderTexturePtr> free_;

@@ -12,9 +12,13 @@
 #include <cstring>
 #include <mutex>
 
+#include "engine/core/UniqueFd.h"
 #include "engine/modules/ModuleEntry.h"
 
 namespace Engine::Modules {
+
+ModuleImageSink::~ModuleImageSink() = default;
+
 namespace {
 
 struct Loaded {
@@ -70,6 +74,25 @@ bool WriteAll(int fd, std::span<const uint8_t> bytes, std::string& error) {
     return true;
 }
 
+// Appends the pieces to the memory file; keeps the first failure.
+class FileWriter final : public ModuleImageSink {
+public:
+    explicit FileWriter(int fd) : fd_(fd) {}
+    bool Write(std::span<const uint8_t> bytes) override {
+        if (!error_.empty() || !WriteAll(fd_, bytes, error_)) return false;
+        size_ += bytes.size();
+        return true;
+    }
+    uint64_t Size() const { return size_; }
+    // Why a piece could not be stored; empty when all were.
+    const std::string& Error() const { return error_; }
+
+private:
+    int fd_;
+    uint64_t size_ = 0;
+    std::string error_;
+};
+
 // The dynamic loader knows an object by the path it was opened with, and a closed descriptor's
 // number comes back: "/proc/self/fd/N" must never name two modules, or the second dlopen would
 // hand back the first module. So each module gets a descriptor number above every earlier one.
@@ -119,6 +142,7 @@ const char* LoadCodeName(LoadCode code) {
         case LoadCode::Ok: return "Ok";
         case LoadCode::AlreadyLoaded: return "AlreadyLoaded";
         case LoadCode::EmptyImage: return "EmptyImage";
+        case LoadCode::NoImage: return "NoImage";
         case LoadCode::NoMemoryFile: return "NoMemoryFile";
         case LoadCode::BadImage: return "BadImage";
         case LoadCode::MissingEntry: return "MissingEntry";
@@ -129,33 +153,38 @@ const char* LoadCodeName(LoadCode code) {
 
 LoadResult ModuleLoader::LoadFromMemory(std::string_view moduleName, std::span<uint8_t> plain) {
     Wipe wipe{plain};
+    return LoadFromSource(moduleName, [plain](ModuleImageSink& sink) { return sink.Write(plain); });
+}
+
+LoadResult ModuleLoader::LoadFromSource(std::string_view moduleName,
+                                        const std::function<bool(ModuleImageSink&)>& produce) {
     State& s = Current();
     std::lock_guard lock(s.mutex);
     std::string name(moduleName);
+    std::string error;
+    int made = MakeMemoryFile(s, error);
+    if (made >= 0) made = FreshDescriptor(s, made, error);
+    if (made < 0) return Fail(LoadCode::NoMemoryFile, "module " + name + ": " + error);
+    UniqueFd fd(made);
+    FileWriter sink(fd.get());
+    bool produced = produce(sink);
+    if (!sink.Error().empty()) return Fail(LoadCode::NoMemoryFile, "module " + name + ": " + sink.Error());
+    if (!produced) return Fail(LoadCode::NoImage, "module " + name + ": no usable image");
+    // Checked once the source has had its say, so a source that fails is reported as such.
     for (const auto& m : s.modules) {
         if (m.name == name) return Fail(LoadCode::AlreadyLoaded, "module " + name + " is already loaded");
     }
-    if (plain.empty()) return Fail(LoadCode::EmptyImage, "module " + name + ": no bytes");
+    if (sink.Size() == 0) return Fail(LoadCode::EmptyImage, "module " + name + ": no bytes");
 
-    std::string error;
-    int fd = MakeMemoryFile(s, error);
-    if (fd >= 0) fd = FreshDescriptor(s, fd, error);
-    if (fd < 0) return Fail(LoadCode::NoMemoryFile, "module " + name + ": " + error);
-    if (!WriteAll(fd, plain, error)) {
-        ::close(fd);
-        return Fail(LoadCode::NoMemoryFile, "module " + name + ": " + error);
-    }
-    std::string path = "/proc/self/fd/" + std::to_string(fd);
+    std::string path = "/proc/self/fd/" + std::to_string(fd.get());
     dlerror();
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    std::string dlError;
     if (!handle) {
         const char* text = dlerror();
-        dlError = text ? text : "dlopen failed";
+        return Fail(LoadCode::BadImage, "module " + name + ": " + (text ? text : "dlopen failed"));
     }
     // The mapping keeps the image alive; the descriptor is no longer needed.
-    ::close(fd);
-    if (!handle) return Fail(LoadCode::BadImage, "module " + name + ": " + dlError);
+    fd.Close();
 
     ModuleEntryFn entry = FindOwnEntry(handle);
     if (!entry) {

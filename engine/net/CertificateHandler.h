@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <vector>
 
 #include "engine/core/Export.h"
@@ -11,8 +12,14 @@ namespace Engine::Net {
 class VORN_ENGINE_API CertificateHandler {
 public:
     virtual ~CertificateHandler() = default;
-    // certificateData: the DER bytes of the server's own certificate.
+    // certificateData: the DER certificates the server presented, one after the other, its own
+    // certificate first, then the intermediates as sent.
     virtual bool ValidateCertificate(const std::vector<unsigned char>& certificateData) = 0;
+
+protected:
+    // The host name or IP address of the connection being verified, during a ValidateCertificate
+    // call the engine makes; empty at any other time.
+    static std::string PeerHost();
 };
 
 }  // namespace Engine::Net

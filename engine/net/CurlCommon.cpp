@@ -4,7 +4,9 @@
 #include <openssl/x509.h>
 
 #include <csignal>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "engine/net/Settings.h"
 
@@ -21,7 +23,12 @@ std::string& CaFileValue() {
     return value;
 }
 
+// The host of the connection whose certificate a handler is deciding on, on that thread.
+thread_local std::string t_peerHost;
+
 }  // namespace
+
+std::string CertificateHandler::PeerHost() { return t_peerHost; }
 
 void Settings::SetCaFile(std::string path) {
     std::lock_guard lock(SettingsMutex());
@@ -38,9 +45,55 @@ std::string Settings::CaFile() {
 namespace Engine::Net::Detail {
 namespace {
 
+// What a connection's SSL context carries for the handler: set when curl makes the context, freed
+// with it.
+struct HandlerContext {
+    CertificateHandler* handler = nullptr;
+    std::string host;
+};
+
+void FreeHandlerContext(void*, void* ptr, CRYPTO_EX_DATA*, int, long, void*) {
+    delete static_cast<HandlerContext*>(ptr);
+}
+
 int CertificateExDataIndex() {
-    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, FreeHandlerContext);
     return index;
+}
+
+bool AppendDer(X509* cert, std::vector<unsigned char>& out) {
+    int length = i2d_X509(cert, nullptr);
+    if (length <= 0) return false;
+    size_t at = out.size();
+    out.resize(at + static_cast<size_t>(length));
+    unsigned char* end = out.data() + at;
+    return i2d_X509(cert, &end) == length;
+}
+
+// The server's certificate, then the rest of the chain it presented, as DER one after the other.
+bool PresentedChain(X509_STORE_CTX* store, X509* leaf, std::vector<unsigned char>& out) {
+    if (!AppendDer(leaf, out)) return false;
+    STACK_OF(X509)* presented = X509_STORE_CTX_get0_untrusted(store);
+    for (int i = 0; presented && i < sk_X509_num(presented); ++i) {
+        X509* cert = sk_X509_value(presented, i);
+        if (X509_cmp(cert, leaf) != 0 && !AppendDer(cert, out)) return false;
+    }
+    return true;
+}
+
+// The host part of a URL, without the brackets of an IPv6 address.
+std::string UrlHost(const char* url) {
+    std::string host;
+    CURLU* parsed = curl_url();
+    char* part = nullptr;
+    if (parsed && url && curl_url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK && part) {
+        host = part;
+        if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    }
+    curl_free(part);
+    curl_url_cleanup(parsed);
+    return host;
 }
 
 // Runs after OpenSSL's own check of each certificate of the chain; the handler is asked only
@@ -56,26 +109,20 @@ int VerifyWithHandler(int preverifyOk, X509_STORE_CTX* store) {
     if (!ssl) {
         return 0;
     }
-    auto* handler = static_cast<CertificateHandler*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), CertificateExDataIndex()));
+    auto* context = static_cast<HandlerContext*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), CertificateExDataIndex()));
     X509* cert = X509_STORE_CTX_get_current_cert(store);
-    if (!handler || !cert) {
-        return 0;
-    }
-    int length = i2d_X509(cert, nullptr);
-    if (length <= 0) {
-        return 0;
-    }
-    std::vector<unsigned char> der(static_cast<size_t>(length));
-    unsigned char* out = der.data();
-    if (i2d_X509(cert, &out) != length) {
+    std::vector<unsigned char> chain;
+    if (!context || !context->handler || !cert || !PresentedChain(store, cert, chain)) {
         return 0;
     }
     bool accepted = false;
+    t_peerHost = context->host;
     try {
-        accepted = handler->ValidateCertificate(der);
+        accepted = context->handler->ValidateCertificate(chain);
     } catch (...) {
         accepted = false;
     }
+    t_peerHost.clear();
     if (!accepted) {
         X509_STORE_CTX_set_error(store, X509_V_ERR_APPLICATION_VERIFICATION);
         return 0;
@@ -83,9 +130,19 @@ int VerifyWithHandler(int preverifyOk, X509_STORE_CTX* store) {
     return 1;
 }
 
-CURLcode InstallHandler(CURL*, void* sslCtx, void* userData) {
+CURLcode InstallHandler(CURL* easy, void* sslCtx, void* userData) {
     auto* ctx = static_cast<SSL_CTX*>(sslCtx);
-    SSL_CTX_set_ex_data(ctx, CertificateExDataIndex(), userData);
+    // Curl makes the context for the connection it is opening: the effective URL names its host,
+    // also after a redirect.
+    char* url = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
+    auto context = std::make_unique<HandlerContext>();
+    context->handler = static_cast<CertificateHandler*>(userData);
+    context->host = UrlHost(url);
+    auto* previous = static_cast<HandlerContext*>(SSL_CTX_get_ex_data(ctx, CertificateExDataIndex()));
+    if (SSL_CTX_set_ex_data(ctx, CertificateExDataIndex(), context.get()) != 1) return CURLE_SSL_CERTPROBLEM;
+    (void)context.release();
+    delete previous;
     SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, VerifyWithHandler);
     return CURLE_OK;
 }

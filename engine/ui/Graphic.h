@@ -15,7 +15,7 @@ class RectTransform;
 // One vertex of a graphic's mesh: position in the graphic's local space (origin at the pivot).
 struct UIVertex {
     Vector3 position;
-    Color color;
+    Color color = Color::white();
     Vector2 uv;
 };
 

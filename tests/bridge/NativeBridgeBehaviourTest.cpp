@@ -58,8 +58,13 @@ TEST_F(BridgeTest, ExtraItemsAreIgnoredAndNullTextIsEmpty) {
     bridge->setSongTime(R"({"Params":["abc"]})");
     bridge->freezeScreen(R"({"Params":[1]})");
     bridge->showLyric(R"({"Params":[1]})");
+    VornTest::LogCapture log;
+    bridge->zoomModel(R"({"Params":[100000.0,true]})");
+    bridge->setStageType(R"({"Params":[2e9]})");
     EXPECT_EQ(rec.events, (Strings{"ZoomModel(4,false)", "SetJuvoFile(\"\")", "SetSongTime(12.5)", "SetSongTime(0)",
-                                   "FreezeScreen(true)", "ShowLyric(false)"}));
+                                   "FreezeScreen(true)", "ShowLyric(false)", "ZoomModel(100000,true)",
+                                   "SetStageType(2000000000)"}));
+    EXPECT_TRUE(log.Errors().empty()) << log.Errors()[0];
 }
 
 TEST_F(BridgeTest, ConditionsOfLockSelectAndCycle) {
@@ -70,8 +75,10 @@ TEST_F(BridgeTest, ConditionsOfLockSelectAndCycle) {
     EXPECT_TRUE(rec.events.empty());
     EXPECT_TRUE(log.Errors().empty());
     bridge->startCycleMotion(R"({"Params":["2.5"]})");
-    EXPECT_EQ(rec.events, Strings{"StartCycleMotion(0)"});
-    EXPECT_EQ(log.Errors(), Strings{R"(Parse error: {"Params":["2.5"]})"});
+    bridge->startCycleMotion(R"({"Params":["+-5"]})");
+    bridge->startCycleMotion(R"({"Params":[100000.0]})");
+    EXPECT_EQ(rec.events, (Strings{"StartCycleMotion(0)", "StartCycleMotion(0)", "StartCycleMotion(100000)"}));
+    EXPECT_EQ(log.Errors(), (Strings{R"(Parse error: {"Params":["2.5"]})", R"(Parse error: {"Params":["+-5"]})"}));
 }
 
 TEST_F(BridgeTest, StrictConversionFailuresRaiseNothing) {
@@ -86,9 +93,13 @@ TEST_F(BridgeTest, StrictConversionFailuresRaiseNothing) {
     bridge->freezeScreen(abc);
     bridge->optimalQualitySettings(R"({"Params":[0]})");
     bridge->changeQualitySettings(R"({"Params":[1e12,true,true]})");
+    const std::string twoSigns = R"({"Params":["+-5",true,true]})";
+    bridge->changeQualitySettings(twoSigns);
     EXPECT_EQ(rec.events, Strings{"OptimalQualitySettings(false)"});
     auto errors = log.Errors();
-    ASSERT_EQ(errors.size(), 3u);
+    ASSERT_EQ(errors.size(), 4u);
+    EXPECT_EQ(errors[3],
+              "changeQualitySettings UnityError: " + twoSigns + "  std::invalid_argument: text is not an integer: +-5");
     EXPECT_EQ(errors[0], "changeQualitySettings UnityError: " + high + "  std::invalid_argument: text is not an integer: high");
     EXPECT_TRUE(StartsWith(errors[1], "freezeScreen UnityError: " + abc + "  std::invalid_argument: "));
     EXPECT_TRUE(StartsWith(errors[2], "changeQualitySettings UnityError: {\"Params\":[1e12,true,true]}  std::out_of_range: "));
@@ -108,10 +119,14 @@ TEST_F(BridgeTest, ChangeModelForms) {
     bridge->changeModel(R"({"Params":["c",true,true,true,"7",null,"seventh"]})");
     bridge->changeModel(R"({"Params":["",false,false,false,"fifth"]})");
     bridge->changeModel(R"({"Params":["c",true,true,"no","z",1]})");
+    bridge->changeModel(R"({"Params":["c",true,true,true,"+-5",""]})");
+    bridge->changeModel(R"({"Params":["c",true,true,true,100000.0,""]})");
     EXPECT_EQ(rec.events, (Strings{R"(ChangeModel("c",true,true,true,7,""))", R"(ChangeModel("",false,false,false,0,""))",
-                                   R"(ChangeModel("c",true,true,false,0,"1"))"}));
+                                   R"(ChangeModel("c",true,true,false,0,"1"))", R"(ChangeModel("c",true,true,true,0,""))",
+                                   R"(ChangeModel("c",true,true,true,100000,""))"}));
     const std::string six = R"({"Params":["c",true,true,"no","z",1]})";
-    EXPECT_EQ(log.Errors(), (Strings{"Parse error: " + six, "Parse error: " + six}));
+    EXPECT_EQ(log.Errors(), (Strings{"Parse error: " + six, "Parse error: " + six,
+                                     R"(Parse error: {"Params":["c",true,true,true,"+-5",""]})"}));
     rec.events.clear();
     log.Clear();
     bridge->changeModel(R"({"Params":["c",true,true]})");

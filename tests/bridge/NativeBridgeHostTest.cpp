@@ -61,6 +61,8 @@ TEST_F(BridgeHost, AppInfoReplies) {
         {J::Value(R"({"Params":["a","b","c","d"]})"), {}, 0},
         {J::Value(R"({"Params":["a","b","c","d","e","f"]})"), {"a", "b", "c", "d", "e"}, 0},
         {J::Value(R"({"Params":["dev",2,null,true,1.5]})"), {"dev", "2", "", "True", "1.5"}, 0},
+        {J::Value(R"({"Params":[100000.0,1e15,1e-5,0.0001,123456789012345.0]})"),
+         {"100000", "1E+15", "1E-05", "0.0001", "123456789012345"}, 0},
         {J::Value("not json"), {}, 2},
         {J::Value::NullText(), {}, 1},
         {J::Value(R"({"params":["a","b","c","d","e"]})"), {"a", "b", "c", "d", "e"}, 0},

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
 
 #include "bridge/ParamConvert.h"
+#include "support/DecimalCommaLocale.h"
 
 namespace {
 
@@ -53,12 +53,21 @@ const Row kRows[] = {
     {"-2.5", "-2.5", 0, -2.5f, false, -2, true},
     {"2147483647.5", "2147483647.5", 0, 2147483648.0f, false, fails, true},
     {"-2147483648.5", "-2147483648.5", 0, -2147483648.0f, false, kMin, true},
-    {"1e12", "1e+12", 0, 1e12f, false, fails, true},
-    {"1e300", "1e+300", 0, 0.0f, false, fails, true},
+    {"1e12", "1000000000000", 0, 1e12f, false, fails, true},
+    {"1e300", "1E+300", 0, 0.0f, false, fails, true},
+    {"100000.0", "100000", 100000, 100000.0f, false, 100000, true},
+    {"1e15", "1E+15", 0, 1e15f, false, fails, true},
+    {"1e-5", "1E-05", 0, 1e-5f, false, 0, true},
+    {"0.0001", "0.0001", 0, 0.0001f, false, 0, true},
     {"0.0", "0", 0, 0.0f, false, 0, false},
     {"\"12.5\"", "12.5", 0, 12.5f, false, fails, fails},
     {"\" -12 \"", " -12 ", -12, -12.0f, false, -12, fails},
     {"\"+5\"", "+5", 5, 5.0f, false, 5, fails},
+    {"\"+-5\"", "+-5", 0, 0.0f, false, fails, fails},
+    {"\"-+5\"", "-+5", 0, 0.0f, false, fails, fails},
+    {"\"--5\"", "--5", 0, 0.0f, false, fails, fails},
+    {"\"++5\"", "++5", 0, 0.0f, false, fails, fails},
+    {"\"-\"", "-", 0, 0.0f, false, fails, fails},
     {"\"1,234.5\"", "1,234.5", 0, 1234.5f, false, fails, fails},
     {"\"1e39\"", "1e39", 0, 0.0f, false, fails, fails},
     {"\"nan\"", "nan", 0, 0.0f, false, fails, fails},
@@ -94,17 +103,8 @@ TEST(ParamConvert, SixConversionsOverOneTable) { CheckRows(); }
 
 // A locale with a decimal comma changes nothing.
 TEST(ParamConvert, LocaleDoesNotChangeNumbers) {
-    const char* previous = std::setlocale(LC_ALL, nullptr);
-    const std::string saved = previous ? previous : "C";
-    bool switched = false;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
-        if (std::setlocale(LC_ALL, name)) {
-            switched = true;
-            break;
-        }
+    VornTest::DecimalCommaLocale comma;
     CheckRows();
-    std::setlocale(LC_ALL, saved.c_str());
-    if (!switched) GTEST_LOG_(INFO) << "no decimal-comma locale installed; checked in the current locale only";
 }
 
 TEST(ParamConvert, LenientParsesReportFailure) {

@@ -59,6 +59,8 @@ TEST(SongRecords, TextForms) {
     const PitchBend bend(2, 0.25f);
     EXPECT_EQ(bend.time, 0.25);
     EXPECT_EQ(bend.ToString(), "time: 0.25 , pitch: 2");
+    EXPECT_EQ(PitchBend(100000, 250000).ToString(), "time: 250000 , pitch: 100000");
+    EXPECT_EQ(PitchBend(1e-5f, 1e7f).ToString(), "time: 10000000 , pitch: 1E-05");
     Note note;
     note.start_time = 1.5f;
     note.end_time = 2;

@@ -206,7 +206,11 @@ TEST_F(AssetPackage, HostModeWithANonHttpServerFailsItsUpdatesAtOnce) {
     auto version = pkg->UpdatePackageVersionAsync(false, 60);
     EXPECT_EQ(version->Status(), OperationStatus::Failed);
     EXPECT_NE(version->Error().find("\"local\""), std::string::npos) << version->Error();
-    EXPECT_EQ(pkg->UpdatePackageManifestAsync(kit.crc, 60)->Status(), OperationStatus::Succeed);  // the cached copy
+    // The cached copy, trusted only with the key its signature verifies with.
+    PackageManager::SetManifestPublicKey("");
+    EXPECT_EQ(pkg->UpdatePackageManifestAsync(kit.crc, 60)->Status(), OperationStatus::Failed);
+    PackageManager::SetManifestPublicKey(kit.keys.publicHex);
+    EXPECT_EQ(pkg->UpdatePackageManifestAsync(kit.crc, 60)->Status(), OperationStatus::Succeed);
     EXPECT_EQ(pkg->UpdatePackageManifestAsync("0badc0de", 60)->Status(), OperationStatus::Failed);
 }
 

@@ -7,6 +7,7 @@
 
 #include "EngineFixture.h"
 #include "support/LogCapture.h"
+#include "support/RenderTexturePoolAccess.h"
 #include "engine/gfx/Gfx.h"
 
 using namespace Engine::Gfx;
@@ -54,7 +55,7 @@ class GfxRender : public VornTest::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        RenderTexturePool::Shared().ResetForTests();
+        RenderTexturePoolAccess::Reset(RenderTexturePool::Shared());
         Shader::ClearGlobals();
         RenderPipeline::Current().Clear();
         JobSystem::SetWorkerCount(0);
@@ -62,7 +63,7 @@ protected:
     void TearDown() override {
         RenderPipeline::Current().Clear();
         CommandBuffer::ReleaseAllTemporaries();
-        RenderTexturePool::Shared().ResetForTests();
+        RenderTexturePoolAccess::Reset(RenderTexturePool::Shared());
         RenderTexture::SetActive(nullptr);
         JobSystem::SetWorkerCount(0);
         EngineTest::TearDown();

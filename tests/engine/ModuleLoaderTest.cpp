@@ -8,6 +8,7 @@
 
 #include "engine/modules/ModuleLoader.h"
 #include "startup/AESEncrypt.h"
+#include "startup/DecryptionServices.h"
 #include "support/FileContents.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -107,6 +108,47 @@ TEST(ModuleLoader, WrongKeyRefusesTheLoad) {
     EXPECT_FALSE(result.message.empty());
     EXPECT_FALSE(ModuleLoader::IsLoaded("WrongKeyModule"));
     EXPECT_TRUE(AllZero(cipher));
+}
+
+TEST(ModuleLoader, EncryptedModuleIsDecryptedIntoTheMemoryFileAndRunsOnlyWhenWhole) {
+    VornTest::LogCapture log;
+    const Bytes packed = Packed(VORN_TEST_MODULE_A_PATH);
+    ASSERT_GT(packed.size(), 64u);
+    auto flipped = [&](size_t fromEnd, uint8_t mask) {
+        Bytes b = packed;
+        b[b.size() - fromEnd] ^= mask;
+        return b;
+    };
+    const Bytes lastBlock = flipped(1, 0x01);
+    const Bytes padding = flipped(17, 0x80);  // the last plain byte, a padding byte, no longer is one
+    struct Case {
+        std::string name;
+        Bytes bytes;
+        std::string key;
+        LoadCode code;
+    };
+    const Case cases[] = {
+        {"WholeModule", packed, std::string(kKey), LoadCode::Ok},
+        {"LastBlockDamaged", lastBlock, std::string(kKey), LoadCode::NoImage},
+        {"PaddingDamaged", padding, std::string(kKey), LoadCode::NoImage},
+        {"WrongPassword", packed, "bW9kdWxlIGtleSB0ZXh1", LoadCode::NoImage},
+        {"TruncatedFile", Bytes(packed.begin(), packed.end() - 7), std::string(kKey), LoadCode::NoImage},
+        {"HeaderOnly", Bytes(packed.begin(), packed.begin() + 10), std::string(kKey), LoadCode::NoImage},
+        {"Unencrypted", ReadFileBytes(VORN_TEST_MODULE_A_PATH), std::string(kKey), LoadCode::NoImage},
+    };
+    VornSys::Patch::Encryption::DecryptionServices services;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.Clear();
+        auto result = ModuleLoader::LoadFromSource("Decrypted" + c.name, [&](Engine::Modules::ModuleImageSink& sink) {
+            return services.DecryptModuleInto(c.bytes, c.key, sink);
+        });
+        EXPECT_EQ(result.code, c.code) << result.message;
+        bool ok = c.code == LoadCode::Ok;
+        EXPECT_EQ(ModuleLoader::IsLoaded("Decrypted" + c.name), ok);
+        // Every check happens before any of the module's code runs.
+        EXPECT_EQ(Logged(log, "test module a entry"), ok);
+    }
 }
 
 TEST(ModuleLoader, FailuresAreReportedNotLoaded) {

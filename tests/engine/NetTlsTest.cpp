@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 
 #include "support/NetTestHelpers.h"
 #include "engine/net/BlockingRequest.h"
@@ -44,10 +45,16 @@ public:
     bool ValidateCertificate(const std::vector<unsigned char>& certificateData) override {
         ++calls;
         lastSize = certificateData.size();
+        std::lock_guard lock(mutex);
+        lastData = certificateData;
+        lastHost = PeerHost();
         return accept_;
     }
     std::atomic<int> calls{0};
     std::atomic<size_t> lastSize{0};
+    std::mutex mutex;
+    std::vector<unsigned char> lastData;
+    std::string lastHost;
 
 private:
     bool accept_;
@@ -109,6 +116,22 @@ TEST_F(NetTls, CertificateHandlerDecidesAfterVerification) {
     EXPECT_EQ(refused.Error(), RequestError::Connection);
     EXPECT_EQ(refusing->calls.load(), 1);
     EXPECT_EQ(server.RequestCount("/s"), 1u);
+}
+
+TEST_F(NetTls, CertificateHandlerSeesThePresentedChainAndTheHostName) {
+    const VornTest::TlsIdentity identity = certificates->LeafViaIntermediate({"localhost"}, {"127.0.0.1"});
+    HttpTestServer server(identity);
+    server.AddFile("/s", "secure");
+    CaFileScope scope(caFile);
+    for (const char* host : {"127.0.0.1", "localhost"}) {
+        auto recording = std::make_shared<RecordingHandler>(true);
+        BlockingRequest request(server.Url("/s", host));
+        request.SetCertificateHandler(recording);
+        ASSERT_TRUE(request.Send()) << host << ": " << request.ErrorText();
+        std::lock_guard lock(recording->mutex);
+        EXPECT_EQ(recording->lastData, TlsTestCertificates::ChainDer(identity.certificatePem)) << host;
+        EXPECT_EQ(recording->lastHost, host);
+    }
 }
 
 TEST_F(NetTls, AcceptingHandlerCannotOverrideFailedVerification) {

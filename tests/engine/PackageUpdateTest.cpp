@@ -207,6 +207,41 @@ TEST_F(NetPackageUpdate, DownloadRetriesAFailingFile) {
     EXPECT_EQ(server.RequestCount("/1.bundle"), 3u);
 }
 
+TEST_F(NetPackageUpdate, ProgressNeverGoesBackwardsWhenATransferIsRetried) {
+    // The default server drops each bundle after 100 bytes; the retry goes to the fallback, which
+    // holds it before its first byte until the test lets it go.
+    VornTest::HttpTestServer fallback;
+    fallback.ServeFolder(tmp.Path() / "server");
+    for (const std::string bundle : {"/0.bundle", "/1.bundle", "/2.bundle"}) {
+        server.SetRule(bundle, Rule([](auto& r) {
+            r.stallAfterBytes = 100;
+            r.stallMs = 60000;
+            r.dropAfterBytes = 100;
+        }));
+        fallback.SetRule(bundle, Rule([](auto& r) {
+            r.stallAfterBytes = 0;
+            r.stallMs = 60000;
+        }));
+    }
+    auto* pkg = Init(fallback.Url("/"));
+    ASSERT_EQ(UpdateError(pkg), "");
+    auto dl = pkg->CreateResourceDownloader({"buildin"}, 1, 3);
+    std::vector<int64_t> reported;
+    dl->AddProgressCallback([&](int32_t, int32_t, int64_t, int64_t bytes) { reported.push_back(bytes); });
+    dl->BeginDownload();
+    ASSERT_TRUE(VornTest::PumpUntil([&] { return !reported.empty() && reported.back() == 100; }, now));
+    server.EndStalls();
+    ASSERT_TRUE(VornTest::PumpUntil([&] { return fallback.Requests().size() == 1; }, now));
+    Frame(3);
+    fallback.EndStalls();
+    ASSERT_TRUE(Wait(dl));
+    EXPECT_EQ(dl->Status(), OperationStatus::Succeed) << dl->Error();
+    ASSERT_FALSE(reported.empty());
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end())) << testing::PrintToString(reported);
+    EXPECT_EQ(reported.back(), dl->TotalDownloadBytes());
+    fallback.Stop();
+}
+
 TEST_F(NetPackageUpdate, TamperedBundleIsRetriedThenReportedOnceAndNeverCached) {
     auto* pkg = Init();
     ASSERT_EQ(UpdateError(pkg), "");

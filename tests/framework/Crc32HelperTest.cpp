@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <clocale>
 #include <fstream>
 #include <random>
 #include <string>
 #include <sstream>
 
+#include "support/DecimalCommaLocale.h"
 #include "support/TempDir.h"
 #include "framework/Crc32Helper.h"
 #include "framework/StreamTools.h"
@@ -94,9 +94,7 @@ TEST(Crc32Helper, MatchesZlibOnLargeInputs) {
 }
 
 TEST(Utility, FormatBytes) {
-    const char* old = std::setlocale(LC_ALL, nullptr);
-    std::string saved = old ? old : "C";
-    std::setlocale(LC_ALL, "de_DE.UTF-8");  // may be missing; "." either way
+    VornTest::DecimalCommaLocale comma;  // "." whatever the locale
     struct Case {
         std::int64_t bytes;
         const char* text;
@@ -109,5 +107,4 @@ TEST(Utility, FormatBytes) {
         {INT64_MAX, "8589934592 GB"},
     };
     for (const Case& c : cases) EXPECT_EQ(Utility::FormatBytes(c.bytes), c.text) << c.bytes;
-    std::setlocale(LC_ALL, saved.c_str());
 }

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <clocale>
+#include <cstdint>
+#include <functional>
+
+#include <optional>
 #include <filesystem>
 #include <fstream>
 
 #include "support/LogCapture.h"
+#include "support/DecimalCommaLocale.h"
 #include "support/TempDir.h"
 #include "framework/StreamTools.h"
 
@@ -75,9 +79,7 @@ TEST(StreamToolsJson, WritesKeysInDeclarationOrderWithNulls) {
 }
 
 TEST(StreamToolsJson, RoundTripWhateverTheLocale) {
-    const char* old = std::setlocale(LC_ALL, nullptr);
-    std::string saved = old ? old : "C";
-    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    std::optional<VornTest::DecimalCommaLocale> comma(std::in_place);
     Everything e;
     e.f = 1.5f;
     e.d = -2.25e-8;
@@ -85,7 +87,7 @@ TEST(StreamToolsJson, RoundTripWhateverTheLocale) {
     e.nullableInner = Inner{"n", 3};
     std::string text = StreamTools::SerializeObject(e);
     auto back = StreamTools::DeserializeObject<Everything>(text);
-    std::setlocale(LC_ALL, saved.c_str());
+    comma.reset();
     ASSERT_TRUE(back);
     EXPECT_EQ(back->f, 1.5f);
     EXPECT_EQ(back->d, -2.25e-8);
@@ -151,9 +153,9 @@ TEST(StreamToolsJson, FailuresReturnNullAndLogOneLine) {
         {R"("text")", "Error converting value text"},
         {R"({"a":3000000000})", "to type 'Int32'. Path 'a'"},
         {R"({"a":1.5})", "Int32"},
-        {R"({"a":"1"})", "Int32"},
+        {R"({"a":"1x"})", "Int32"},
         {R"({"a":null})", "Int32"},
-        {R"({"b":5})", "String"},
+        {R"({"b":true})", "String"},
     };
     for (const Case& c : cases) {
         VornTest::LogCapture log;
@@ -179,6 +181,12 @@ TEST(StreamToolsJson, ValuesMustFitTheirMembers) {
         {R"({"list":[1,"x"]})", false},   {R"({"list":{}})", false},         {R"({"inner":[]})", false},
         {R"({"inners":[{"scale":"big"}]})", false}, {R"({"any":{"deep":[1,{}]}})", true},
         {R"({"text":null,"list":null,"inner":null})", true},
+        // What converts without loss is taken; what does not fails the record.
+        {R"({"i32":"12"})", true},        {R"({"i32":"7.0"})", true},        {R"({"i32":"1.5"})", false},
+        {R"({"i32":"2147483648"})", false}, {R"({"i32":""})", false},        {R"({"i32":" 1"})", false},
+        {R"({"i32":"0x10"})", false},     {R"({"i32":"+-5"})", false},       {R"({"i32":"--5"})", false},
+        {R"({"d":"nan"})", false},        {R"({"d":"inf"})", false},         {R"({"f":"1e39"})", false},
+        {R"({"text":true})", false},      {R"({"text":[1]})", false},        {R"({"flag":"true"})", false},
     };
     for (const Case& c : cases) {
         VornTest::LogCapture log;
@@ -188,6 +196,37 @@ TEST(StreamToolsJson, ValuesMustFitTheirMembers) {
     auto e = StreamTools::DeserializeObject<Everything>(R"({"inners":[{"scale":"big"}]})");
     ASSERT_EQ(log.Errors().size(), 1u);
     EXPECT_NE(log.Errors()[0].find("Path 'inners[0].scale'"), std::string::npos) << log.Errors()[0];
+}
+
+TEST(StreamToolsJson, NumbersAndNumericTextsConvertIntoTheirMembers) {
+    struct Case {
+        const char* text;
+        std::function<bool(const Everything&)> holds;
+    };
+    const Case cases[] = {
+        {R"({"text":5})", [](const Everything& e) { return e.text == "5"; }},
+        {R"({"text":-12})", [](const Everything& e) { return e.text == "-12"; }},
+        {R"({"text":18446744073709551615})", [](const Everything& e) { return e.text == "18446744073709551615"; }},
+        {R"({"text":1.5})", [](const Everything& e) { return e.text == "1.5"; }},
+        {R"({"text":100000.0})", [](const Everything& e) { return e.text == "100000"; }},
+        {R"({"maybe":7})", [](const Everything& e) { return e.maybe == "7"; }},
+        {R"({"i32":"12"})", [](const Everything& e) { return e.i32 == 12; }},
+        {R"({"i32":"-5"})", [](const Everything& e) { return e.i32 == -5; }},
+        {R"({"i32":"+5"})", [](const Everything& e) { return e.i32 == 5; }},
+        {R"({"i32":"7.0"})", [](const Everything& e) { return e.i32 == 7; }},
+        {R"({"i64":"9223372036854775807"})", [](const Everything& e) { return e.i64 == INT64_MAX; }},
+        {R"({"i64":1e3})", [](const Everything& e) { return e.i64 == 1000; }},
+        {R"({"d":"2.5"})", [](const Everything& e) { return e.d == 2.5; }},
+        {R"({"f":"0.1"})", [](const Everything& e) { return e.f == 0.1f; }},
+        {R"({"list":["1",2]})", [](const Everything& e) { return e.list == std::vector<std::int32_t>{1, 2}; }},
+    };
+    for (const Case& c : cases) {
+        VornTest::LogCapture log;
+        auto e = StreamTools::DeserializeObject<Everything>(c.text);
+        ASSERT_TRUE(e.has_value()) << c.text;
+        EXPECT_TRUE(c.holds(*e)) << c.text;
+        EXPECT_TRUE(log.Errors().empty()) << c.text;
+    }
 }
 
 TEST(StreamToolsJson, DeepNestingIsRefusedNotFollowed) {

@@ -126,6 +126,22 @@ TEST_F(DualKawase, TheRenderTextureFormKeepsOneResult) {
     EXPECT_EQ(RenderTexturePool::Shared().LiveCount(), 1u);
 }
 
+TEST_F(DualKawase, DestroyingTheBlurGivesItsResultBack) {
+    RenderTexturePtr kept;
+    {
+        DualKawaseBlur blur;
+        blur.Iteration = 2;
+        blur.RTDownScaling = 2;
+        kept = blur.BlurTexture(Source(32, 32));
+        ASSERT_TRUE(RenderTexturePool::Shared().IsLive(kept.get()));
+    }
+    EXPECT_FALSE(RenderTexturePool::Shared().IsLive(kept.get()));
+    EXPECT_EQ(RenderTexturePool::Shared().LiveCount(), 0u);
+    EXPECT_FALSE(kept->IsCreated()) << "its storage is freed with it";
+
+    DualKawaseBlur unused;  // never called: nothing to give back
+}
+
 TEST_F(DualKawase, TheTextureFormHandsOutANewTemporaryEachCall) {
     DualKawaseBlur blur;
     blur.Iteration = 2;

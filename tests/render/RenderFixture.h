@@ -8,6 +8,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/gfx/Gfx.h"
+#include "support/RenderTexturePoolAccess.h"
 
 namespace VornTest {
 
@@ -29,7 +30,7 @@ protected:
         using namespace Engine::Gfx;
         RenderPipeline::Current().Clear();
         CommandBuffer::ReleaseAllTemporaries();
-        RenderTexturePool::Shared().ResetForTests();
+        RenderTexturePoolAccess::Reset(RenderTexturePool::Shared());
         Shader::ClearGlobals();
         VolumeManager::Instance().Clear();
         JobSystem::SetWorkerCount(0);

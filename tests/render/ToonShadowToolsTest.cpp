@@ -159,11 +159,41 @@ TEST_F(ToonShadowExport, RendersThroughTheShadowShaderIntoNamedFiles) {
     }
 }
 
-TEST_F(ToonShadowExport, TextureNamesThatAreNotOneSafeFileNameAreRefused) {
+TEST_F(ToonShadowExport, FileNamesMadeFromTextureNamesMustBeOneSafePathComponent) {
+    // The file name is the texture name + "ExportShadowContinuous.png" (26 bytes); at most NAME_MAX
+    // (255) bytes in all.
+    struct Case {
+        std::string name;
+        bool written;
+    };
+    const Case cases[] = {
+        {"Face Main", true},
+        {" Face ", true},
+        {"Gesicht \xc3\x84rmel", true},  // "Ä"
+        {"\xe9\xa1\x94", true},          // a CJK letter
+        {std::string(229, 'a'), true},
+        {std::string(230, 'a'), false},
+        {[] { std::string s; for (int i = 0; i < 115; ++i) s += "\xc3\x84"; return s; }(), false},  // 230 bytes
+        {"../Escape", false},
+        {"a/b", false},
+        {"/tmp/x", false},
+        {"a\\b", false},
+        {"tab\there", false},
+        {"line\n", false},
+        {"del\x7f", false},
+        {"next line \xc2\x85", false},  // U+0085, a control character
+    };
     auto outside = dir.Path().parent_path() / "EscapeExportShadowContinuous.png";
-    for (const char* name : {"../Escape", "a/b", "/tmp/x", "sp ace", "a\\b"}) {
-        face->name = name;
-        EXPECT_THROW(tool->GenerateShadowMap(LutType::Continuous), std::invalid_argument) << name;
+    for (const Case& c : cases) {
+        face->name = c.name;
+        const std::string file = c.name + "ExportShadowContinuous.png";
+        if (c.written) {
+            EXPECT_NO_THROW(tool->GenerateShadowMap(LutType::Continuous)) << c.name;
+            EXPECT_EQ(ReadPng(file).width, 3) << c.name;
+            std::filesystem::remove(dir / file);
+        } else {
+            EXPECT_THROW(tool->GenerateShadowMap(LutType::Continuous), std::invalid_argument) << c.name;
+        }
     }
     EXPECT_FALSE(std::filesystem::exists(outside));
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));

@@ -330,6 +330,23 @@ TEST_F(VornBloomFeature, UploadsTheSettingsAsShaderProperties) {
     EXPECT_EQ(m.GetFloat("_FantasticIntensity"), 0.3f);
 }
 
+TEST_F(VornBloomFeature, AScatterAboveOneIsClampedBeforeItReachesTheShader) {
+    camera->SetPixelSize(64, 32);
+    // A raw copy is the one way past the parameter's own bounds; rendering the camera alone
+    // leaves the blended stack as it is.
+    VornBloom& stack = *VolumeManager::Instance().stack().GetComponent<VornBloom>();
+    stack.Intensity.setValue(1.0f);
+    const struct {
+        float scatter, factor;
+    } cases[] = {{1.5f, 0.95f}, {-0.5f, 0.05f}};
+    for (const auto& c : cases) {
+        stack.scatter.CopyValueFrom(FloatParameter(c.scatter));
+        ASSERT_EQ(stack.scatter.value(), c.scatter);
+        RenderPipeline::Current().RenderCamera(*camera);
+        EXPECT_FLOAT_EQ(feature->material->GetVector("_Filtering_Params").x, c.factor) << c.scatter;
+    }
+}
+
 struct DirtCase {
     int dirtW, dirtH;
     float intensity;
@@ -400,7 +417,7 @@ TEST_F(VornBloomImage, BrightPixelsGlowSymmetricallyAndDimOnesStayPut) {
     EXPECT_GT(at(27, 15).r, 0.11f) << "glow next to the block";
     EXPECT_GT(at(27, 15).r, at(20, 15).r) << "the glow fades with distance";
     EXPECT_GE(at(31, 15).r, 1.0f);
-    EXPECT_NEAR(at(2, 2).r, 25.0f / 255.0f, 2e-3) << "far away only the copy's rounding";
+    EXPECT_NEAR(at(2, 2).r, 0.1f, 1e-4) << "far away the image as it was, in the camera's half precision";
     EXPECT_EQ(at(2, 2).a, 1.0f);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) {
@@ -412,8 +429,48 @@ TEST_F(VornBloomImage, BrightPixelsGlowSymmetricallyAndDimOnesStayPut) {
     settings->Threshold.Override(0.8f);
     Paint(Color(0.1f, 0.1f, 0.1f, 1), Color(0.25f, 0.25f, 0.25f, 1));
     Render();
-    EXPECT_NEAR(at(31, 15).r, 64.0f / 255.0f, 2e-3);
-    EXPECT_NEAR(at(10, 10).r, 25.0f / 255.0f, 2e-3);
+    EXPECT_NEAR(at(31, 15).r, 0.25f, 1e-4);
+    EXPECT_NEAR(at(10, 10).r, 0.1f, 1e-4);
+}
+
+TEST_F(VornBloomImage, AnHdrCameraKeepsItsRangeThroughTheCopyAndTheFantasyBlur) {
+    struct Case {
+        const char* name;
+        bool blurOnly;
+        Color background, block;
+        int x, y;
+        float atLeast;
+    };
+    const Case cases[] = {
+        {"a highlight keeps its value under its glow", false, Color(0.1f, 0.1f, 0.1f, 1), Color(4, 4, 4, 1), 31, 15, 4.0f},
+        {"a uniform bright image stays bright when blurred", true, Color(4, 4, 4, 1), Color(4, 4, 4, 1), 10, 10, 3.99f},
+    };
+    for (const Case& c : cases) {
+        settings->BlurOnly.Override(c.blurOnly);
+        Paint(c.background, c.block);
+        Render();
+        EXPECT_GE(target->Load(c.x, c.y).r, c.atLeast) << c.name;
+        if (c.blurOnly) {
+            EXPECT_LE(target->Load(c.x, c.y).r, 4.01f) << c.name;
+        }
+    }
+
+    // The copy and the fantasy levels take the camera target's format, whatever it is.
+    settings->BlurOnly.Override(false);
+    settings->FantasticBloom.Override(true);
+    std::vector<RenderTextureFormat> formats;
+    Listen([&](const DrawRecord& r) {
+        const bool copyOfCamera = r.shader == "Hidden/Blit" && r.destination != camera->targetTexture.get();
+        const bool fantasyUp = r.shader == "Custom/VornBloom" && r.pass == 2;
+        if (copyOfCamera || fantasyUp) formats.push_back(r.destination->format());
+    });
+    for (RenderTextureFormat format :
+         {RenderTextureFormat::Default, RenderTextureFormat::ARGBHalf, RenderTextureFormat::ARGBFloat}) {
+        camera->targetTexture = std::make_shared<RenderTexture>(64, 32, 0, format);
+        formats.clear();
+        Render();
+        EXPECT_EQ(formats, std::vector<RenderTextureFormat>(3, format)) << static_cast<int>(format);
+    }
 }
 
 TEST_F(VornBloomImage, TintAndIntensityScaleTheGlow) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -185,6 +186,54 @@ TEST(AESEncrypt, WrongKeyAndDamagedInput) {
     MemoryStream stream(Marked(plain, "another key"));
     EXPECT_EQ(AESEncrypt::Decrypt(stream, kKey), std::nullopt);
     EXPECT_EQ(stream.Length(), 0u);
+}
+
+TEST(AESEncrypt, PiecewiseDecryptionGivesTheContentOnlyWhenThePaddingChecks) {
+    Bytes plain = Pattern(600000);
+    auto cipher = *AESEncrypt::Encrypt(plain, kKey);
+    auto run = [](const Bytes& in, std::string_view key, Bytes& out, size_t& pieces, size_t& largest) {
+        out.clear();
+        pieces = largest = 0;
+        return AESEncrypt::DecryptTo(in, key, [&](std::span<const uint8_t> piece) {
+            out.insert(out.end(), piece.begin(), piece.end());
+            ++pieces;
+            largest = std::max(largest, piece.size());
+            return true;
+        });
+    };
+    Bytes out;
+    size_t pieces = 0, largest = 0;
+    ASSERT_TRUE(run(cipher, kKey, out, pieces, largest));
+    EXPECT_EQ(out, plain);
+    EXPECT_GE(pieces, 3u);
+    EXPECT_LE(largest, 256u * 1024u);
+
+    Bytes badPadding = cipher;
+    badPadding[badPadding.size() - 17] ^= 0x80;  // flips the last plain byte, which is a padding byte
+    Bytes lastBlock = cipher;
+    lastBlock.back() ^= 0x01;
+    struct Row {
+        const char* name;
+        Bytes in;
+        std::string key;
+    };
+    const Row rows[] = {
+        {"padding damaged", badPadding, std::string(kKey)},
+        {"last block damaged", lastBlock, std::string(kKey)},
+        {"another key", cipher, "RVFQek53bkRoSllZXzA5OB=="},
+        {"cut by one byte", Bytes(cipher.begin(), cipher.end() - 1), std::string(kKey)},
+        {"nothing", Bytes{}, std::string(kKey)},
+    };
+    // What was handed out before the answer may be the whole content (the padding block alone
+    // was damaged): only the answer says whether it is.
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(run(row.in, row.key, out, pieces, largest));
+    }
+    // A receiver that refuses a piece ends the decryption.
+    size_t calls = 0;
+    EXPECT_FALSE(AESEncrypt::DecryptTo(cipher, kKey, [&](std::span<const uint8_t>) { return ++calls < 2; }));
+    EXPECT_EQ(calls, 2u);
 }
 
 TEST(AESEncrypt, StreamsReturningOneBytePerRead) {

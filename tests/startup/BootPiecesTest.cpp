@@ -105,8 +105,21 @@ TEST(DownloadProgress, ThrottleCountsFromTheDownloadStart) {
     EXPECT_EQ(t.lastDownloadBytes, 3 * MiB);
     // Finished in the same instant: a final report without an infinite speed.
     auto last = t.Final(101.0f, 10 * MiB, 10 * MiB);
-    EXPECT_EQ(last.progress, 1.0f);
-    EXPECT_EQ(last.text, "10.0MB/10.0MB (0 B/s)");
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->progress, 1.0f);
+    EXPECT_EQ(last->text, "10.0MB/10.0MB (0 B/s)");
+}
+
+TEST(DownloadProgress, FinalReportIsSentOnce) {
+    constexpr std::int64_t MiB = 1048576;
+    DownloadProgressThrottle t;
+    t.Begin(0.0f);
+    auto done = t.OnProgress(0.5f, 10 * MiB, 10 * MiB);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->progress, 1.0f);
+    // The download ends within 0.2 s of that report: the host has heard 1.0 already.
+    EXPECT_FALSE(t.Final(0.6f, 10 * MiB, 10 * MiB));
+    EXPECT_FALSE(t.Final(2.0f, 10 * MiB, 10 * MiB));
 }
 
 TEST(DownloadProgress, ZeroTotalReportsDone) {
@@ -134,6 +147,13 @@ TEST(VersionAnswer, CheckResult) {
         {R"({"data":{"scene_version":[]}})", true},
         {R"({"data":{"unity_version":{"index_file":"m_P_1"}},"error":null})", false},
         {R"({"data":{"unity_version":{"index_file":"m_P_1","description":{"a":[1]}},"scene_version":[{"mark":"a","version":"2"}]},"code":200,"timestamp":1700000000000})", false},
+        // Values that convert into their members without loss.
+        {R"({"data":{"unity_version":{"index_file":"m_P_1","version":3,"platform":1},"scene_version":[{"mark":7,"version":2.5}]},"code":"200","timestamp":"1700000000000"})", false},
+        {R"({"data":{"unity_version":{"index_file":"m_P_1"}},"code":200.0,"timestamp":1.7e12})", false},
+        // Values that do not.
+        {R"({"data":{"unity_version":{"index_file":"m_P_1"}},"code":"200x"})", true},
+        {R"({"data":{"unity_version":{"index_file":"m_P_1"}},"code":1.5})", true},
+        {R"({"data":{"unity_version":{"index_file":true}}})", true},
     };
     for (const Case& c : cases) {
         auto r = StreamTools::DeserializeObject<ResponseResult>(std::string_view(c.body), VornSys::Tools::JsonSettings{});

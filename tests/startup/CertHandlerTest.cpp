@@ -56,6 +56,11 @@ TEST(CertHandler, AcceptsOnlyCertificatesThatChainToATrustedRoot) {
     ASSERT_FALSE(trusted.empty());
     std::vector<unsigned char> trailing = trusted;
     trailing.push_back(0);
+    const std::string viaIntermediate = certificates.LeafViaIntermediate({"localhost"}, {"127.0.0.1"}).certificatePem;
+    const auto chain = TlsTestCertificates::ChainDer(viaIntermediate);
+    const auto leafWithoutItsIssuer = Der(viaIntermediate);
+    ASSERT_GT(chain.size(), leafWithoutItsIssuer.size());
+    std::vector<unsigned char> chainCutShort(chain.begin(), chain.end() - 1);
 
     CertHandler handler;
     {
@@ -73,6 +78,9 @@ TEST(CertHandler, AcceptsOnlyCertificatesThatChainToATrustedRoot) {
             {"empty", empty, false},
             {"not DER", garbage, false},
             {"trailing bytes", trailing, false},
+            {"leaf, then the intermediate that the CA signs", chain, true},
+            {"leaf of an intermediate, without the intermediate", leafWithoutItsIssuer, false},
+            {"chain whose last certificate is cut short", chainCutShort, false},
         };
         for (const Case& c : cases) EXPECT_EQ(handler.ValidateCertificate(c.der), c.accepted) << c.name;
     }
@@ -88,27 +96,39 @@ TEST(NetCertHandler, AttachedToAWebRequest) {
     VornTest::CaFileScope scope(caFile);
     Engine::Runtime::Reset();
 
-    VornTest::HttpTestServer server(certificates.LoopbackLeaf());
-    server.AddFile("/s", "secure");
-    {
-        Engine::Net::WebRequest request(server.Url("/s"));
-        request.SetCertificateHandler(std::make_shared<CertHandler>());
-        request.Send();
-        TickUntilDone(request);
-        EXPECT_EQ(request.Result(), Engine::Net::WebResult::Success) << request.Error();
-        EXPECT_EQ(request.Text(), "secure");
-    }
-    {
+    struct Case {
+        const char* name;
+        VornTest::TlsIdentity identity;
+        const char* host;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"signed by the trusted CA", certificates.LoopbackLeaf(), "127.0.0.1", true},
+        // The server presents the intermediate that signed its certificate.
+        {"through an intermediate, by address", certificates.LeafViaIntermediate({"localhost"}, {"127.0.0.1"}),
+         "127.0.0.1", true},
+        {"through an intermediate, by name", certificates.LeafViaIntermediate({"localhost"}, {"127.0.0.1"}),
+         "localhost", true},
+        {"through an intermediate, for another name",
+         certificates.LeafViaIntermediate({"other.example.net"}, {"10.1.2.3"}), "127.0.0.1", false},
         // The handler cannot switch host-name checking off: a trusted certificate for another name fails.
-        VornTest::HttpTestServer misnamed(certificates.Leaf({"other.example.net"}, {}));
-        misnamed.AddFile("/s", "secure");
-        Engine::Net::WebRequest request(misnamed.Url("/s"));
+        {"trusted, for another name", certificates.Leaf({"other.example.net"}, {}), "127.0.0.1", false},
+    };
+    for (const Case& c : cases) {
+        VornTest::HttpTestServer server(c.identity);
+        server.AddFile("/s", "secure");
+        Engine::Net::WebRequest request(server.Url("/s", c.host));
         request.SetCertificateHandler(std::make_shared<CertHandler>());
         request.Send();
         TickUntilDone(request);
-        EXPECT_EQ(request.Result(), Engine::Net::WebResult::ConnectionError);
-        EXPECT_FALSE(request.Text().has_value());
-        EXPECT_TRUE(misnamed.Requests().empty());
+        if (c.accepted) {
+            EXPECT_EQ(request.Result(), Engine::Net::WebResult::Success) << c.name << ": " << request.Error();
+            EXPECT_EQ(request.Text(), "secure") << c.name;
+        } else {
+            EXPECT_EQ(request.Result(), Engine::Net::WebResult::ConnectionError) << c.name;
+            EXPECT_FALSE(request.Text().has_value()) << c.name;
+            EXPECT_TRUE(server.Requests().empty()) << c.name;
+        }
     }
     Engine::Runtime::Reset();
 }

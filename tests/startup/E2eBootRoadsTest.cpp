@@ -1,17 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bridge/NativeBridge.h"
+#include "engine/assets/Integrity.h"
 #include "engine/assets/PackageManager.h"
+#include "engine/assets/PackageTree.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Prefs.h"
@@ -62,6 +67,11 @@ std::string Answer(const std::string& manifest, const std::string& base) {
 }
 
 enum class Builtin { Full, None, Partial };   // Partial: no pictures bundle, no copy under the server's version
+// What is done to the cache of the first boot before the second.
+enum class CacheDamage {
+    None, ManifestTruncated, ManifestEmpty, ManifestGarbage, RecordTruncated, RecordEmpty, RecordGarbage,
+    SignatureZero, SignatureGarbage, SignatureMissing, ManifestEditedKeepingItsSignature
+};
 enum class Fault { None, Garbage, FirstFails, Bundle500, BundleTampered, BadSignature, VersionFile404 };
 
 struct Road {
@@ -73,6 +83,8 @@ struct Road {
     std::string manifest = "Manifest_DefaultPackage_1.0.0";
     Builtin builtin = Builtin::Full;
     bool storedBefore = false;  // an online boot ran in the same folder first
+    std::string planted;        // a stored version written into the preferences before the boot
+    CacheDamage damage = CacheDamage::None;
 
     // What must follow.
     std::size_t requests = 1;
@@ -230,6 +242,46 @@ protected:
         }
     }
 
+    static void Damage(const fs::path& root, CacheDamage damage) {
+        if (damage == CacheDamage::None) return;
+        fs::path cache = root / "persistent" / "PackageCache" / kPackage;
+        fs::path record = cache / A::PackageTree::VersionRecordFileName(kPackage, "1.0.0");
+        fs::path manifest = cache / FileLike(cache, kPackage + "_", ".manifest");
+        fs::path signature = manifest.string() + ".sig";
+        auto write = [](const fs::path& p, const std::string& bytes) {
+            std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+        };
+        const std::string garbage = "\x89garbage{\"crc\":";
+        switch (damage) {
+            case CacheDamage::None:
+                break;
+            case CacheDamage::ManifestTruncated: write(manifest, ReadText(manifest).substr(0, 40)); break;
+            case CacheDamage::ManifestEmpty: write(manifest, ""); break;
+            case CacheDamage::ManifestGarbage: write(manifest, garbage); break;
+            case CacheDamage::RecordTruncated: write(record, ReadText(record).substr(0, 9)); break;
+            case CacheDamage::RecordEmpty: write(record, ""); break;
+            case CacheDamage::RecordGarbage: write(record, garbage); break;
+            case CacheDamage::SignatureZero: write(signature, std::string(ReadText(signature).size(), '\0')); break;
+            case CacheDamage::SignatureGarbage: write(signature, garbage); break;
+            case CacheDamage::SignatureMissing: fs::remove(signature); break;
+            case CacheDamage::ManifestEditedKeepingItsSignature: {
+                // Another manifest under its own CRC, named by the record, beside the old signature.
+                std::string bytes = ReadText(manifest);
+                std::size_t at = bytes.find(kStartScene);
+                if (at == std::string::npos) throw std::runtime_error("no start scene in the manifest");
+                bytes[at] = 's';
+                std::string oldCrc = manifest.stem().string().substr(kPackage.size() + 1);
+                std::string newCrc = A::Crc32Text(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+                write(cache / A::PackageTree::ManifestFileName(kPackage, newCrc), bytes);
+                fs::copy_file(signature, cache / A::PackageTree::SignatureFileName(kPackage, newCrc));
+                std::string text = ReadText(record);
+                text.replace(text.find(oldCrc), oldCrc.size(), newCrc);
+                write(record, text);
+                break;
+            }
+        }
+    }
+
     static int Count(const std::vector<std::string>& lines, const std::string& text) {
         int n = 0;
         for (const auto& l : lines) n += l == text;
@@ -257,6 +309,43 @@ TEST_F(E2eBootRoads, Table) {
         r.builtin = Builtin::Partial;
         r.storedBefore = true;
         r.requests = 0;
+        add(r);
+    }
+    for (const char* unsafe : {"../../escape", "a/b", "1_2"}) {
+        Road r("no network, an unsafe stored version");
+        r.network = false;
+        r.planted = unsafe;
+        r.requests = 0;
+        r.playMode = A::PlayMode::OfflinePlayMode;
+        r.version = "buildin";
+        r.stored = "";
+        r.errorsHolding = {std::string("PackageVersion Error! unusable stored version: ") + unsafe};
+        add(r);
+    }
+    for (CacheDamage damage : {CacheDamage::ManifestTruncated, CacheDamage::ManifestEmpty, CacheDamage::ManifestGarbage,
+                               CacheDamage::RecordTruncated, CacheDamage::RecordEmpty, CacheDamage::RecordGarbage,
+                               CacheDamage::SignatureZero, CacheDamage::SignatureGarbage,
+                               CacheDamage::SignatureMissing, CacheDamage::ManifestEditedKeepingItsSignature}) {
+        // Nothing usable is left: the host hears the boot fail.
+        Road r("no network, a damaged cache and no built-in copy");
+        r.network = false;
+        r.builtin = Builtin::None;
+        r.storedBefore = true;
+        r.damage = damage;
+        r.requests = 0;
+        r.loaded = false;
+        r.fallbacks = 1;
+        r.initFailedReports = 1;
+        r.errorsHolding = {"the cached version 1.0.0 is not used", "has no active manifest"};
+        add(r);
+    }
+    for (CacheDamage damage : {CacheDamage::RecordGarbage, CacheDamage::SignatureZero,
+                               CacheDamage::ManifestEditedKeepingItsSignature}) {
+        // Online, the refused cache is fetched again and the boot completes.
+        Road r("online, a damaged cache");
+        r.builtin = Builtin::None;
+        r.storedBefore = true;
+        r.damage = damage;
         add(r);
     }
     {
@@ -370,7 +459,7 @@ TEST_F(E2eBootRoads, Table) {
     }
 
     for (const Road& road : roads) {
-        SCOPED_TRACE(road.name);
+        SCOPED_TRACE(std::string(road.name) + " #" + std::to_string(static_cast<int>(road.damage)));
         VornTest::TempDir dir;
         Lay(dir.Path(), road.builtin);
         HttpTestServer server;
@@ -381,6 +470,12 @@ TEST_F(E2eBootRoads, Table) {
             ASSERT_TRUE(o.startScene);
             ASSERT_EQ(o.stored, "1.0.0");
             server.ClearLog();
+        }
+        Damage(dir.Path(), road.damage);
+        if (!road.planted.empty()) {
+            Engine::Prefs::SetFilePath((dir.Path() / "persistent" / "prefs.json").string());
+            Engine::Prefs::SetString(kPackage, road.planted);
+            ASSERT_TRUE(Engine::Prefs::Save());
         }
         Serve(server, dir.Path(), road);
         Outcome o = Boot(dir.Path(), road, server);
@@ -403,6 +498,9 @@ TEST_F(E2eBootRoads, Table) {
             ASSERT_FALSE(o.progress.empty());
             EXPECT_EQ(o.progress.back().args.at(0).AsFloat(), 1.0f);
             EXPECT_NE(o.progress.back().args.at(1).AsText()->find("MB/"), std::string::npos);
+            EXPECT_EQ(std::count_if(o.progress.begin(), o.progress.end(),
+                                    [](const J::FakeCall& c) { return c.args.at(0).AsFloat() == 1.0f; }),
+                      1);
         } else if (road.progress == Road::Progress::None) {
             EXPECT_TRUE(o.progress.empty());
         }

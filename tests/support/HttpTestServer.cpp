@@ -171,13 +171,21 @@ void HttpTestServer::Start() {
         if (!ctx) throw std::runtime_error("HttpTestServer: SSL_CTX_new");
         sslCtx_ = ctx;
         SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
-        BIO* certBio = BIO_new_mem_buf(tlsIdentity_->certificatePem.data(), static_cast<int>(tlsIdentity_->certificatePem.size()));
-        X509* cert = PEM_read_bio_X509(certBio, nullptr, nullptr, nullptr);
-        BIO_free(certBio);
         BIO* keyBio = BIO_new_mem_buf(tlsIdentity_->privateKeyPem.data(), static_cast<int>(tlsIdentity_->privateKeyPem.size()));
         EVP_PKEY* key = PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr);
         BIO_free(keyBio);
+        BIO* certBio = BIO_new_mem_buf(tlsIdentity_->certificatePem.data(), static_cast<int>(tlsIdentity_->certificatePem.size()));
+        X509* cert = PEM_read_bio_X509(certBio, nullptr, nullptr, nullptr);
         bool ok = cert && key && SSL_CTX_use_certificate(ctx, cert) == 1 && SSL_CTX_use_PrivateKey(ctx, key) == 1;
+        // Certificates after the server's own are the chain it presents, in that order.
+        while (X509* issuer = ok ? PEM_read_bio_X509(certBio, nullptr, nullptr, nullptr) : nullptr) {
+            if (SSL_CTX_add0_chain_cert(ctx, issuer) != 1) {
+                X509_free(issuer);
+                ok = false;
+            }
+        }
+        ERR_clear_error();  // the read that found no further certificate
+        BIO_free(certBio);
         X509_free(cert);
         EVP_PKEY_free(key);
         if (!ok) throw std::runtime_error("HttpTestServer: bad TLS identity");

@@ -1,5 +1,6 @@
 #include "support/TlsTestCertificates.h"
 
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
@@ -118,12 +119,32 @@ void TlsTestCertificates::WriteCaFile(const std::string& path) const {
     if (!out) Fail("writing the CA file");
 }
 
-TlsIdentity TlsTestCertificates::Leaf(const std::vector<std::string>& dnsNames, const std::vector<std::string>& ipAddresses) const {
+namespace {
+
+TlsIdentity SignedLeaf(const std::vector<std::string>& dnsNames, const std::vector<std::string>& ipAddresses,
+                       X509* issuer, EVP_PKEY* issuerKey) {
     EVP_PKEY* key = NewKey();
     std::string cn = dnsNames.empty() ? (ipAddresses.empty() ? "server" : ipAddresses.front()) : dnsNames.front();
-    X509* cert = MakeCertificate(key, cn, false, AltNames(dnsNames, ipAddresses), impl_->caCert, impl_->caKey);
+    X509* cert = MakeCertificate(key, cn, false, AltNames(dnsNames, ipAddresses), issuer, issuerKey);
     TlsIdentity identity{CertPem(cert), KeyPem(key)};
     X509_free(cert);
+    EVP_PKEY_free(key);
+    return identity;
+}
+
+}  // namespace
+
+TlsIdentity TlsTestCertificates::Leaf(const std::vector<std::string>& dnsNames, const std::vector<std::string>& ipAddresses) const {
+    return SignedLeaf(dnsNames, ipAddresses, impl_->caCert, impl_->caKey);
+}
+
+TlsIdentity TlsTestCertificates::LeafViaIntermediate(const std::vector<std::string>& dnsNames,
+                                                     const std::vector<std::string>& ipAddresses) const {
+    EVP_PKEY* key = NewKey();
+    X509* intermediate = MakeCertificate(key, "Vorn Test Intermediate CA", true, "", impl_->caCert, impl_->caKey);
+    TlsIdentity identity = SignedLeaf(dnsNames, ipAddresses, intermediate, key);
+    identity.certificatePem += CertPem(intermediate);
+    X509_free(intermediate);
     EVP_PKEY_free(key);
     return identity;
 }
@@ -135,6 +156,24 @@ TlsIdentity TlsTestCertificates::SelfSigned() {
     X509_free(cert);
     EVP_PKEY_free(key);
     return identity;
+}
+
+std::vector<unsigned char> TlsTestCertificates::ChainDer(const std::string& pem) {
+    std::vector<unsigned char> chain;
+    BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+    while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+        int length = i2d_X509(cert, nullptr);
+        if (length > 0) {
+            size_t at = chain.size();
+            chain.resize(at + static_cast<size_t>(length));
+            unsigned char* out = chain.data() + at;
+            i2d_X509(cert, &out);
+        }
+        X509_free(cert);
+    }
+    BIO_free(bio);
+    ERR_clear_error();
+    return chain;
 }
 
 }  // namespace VornTest

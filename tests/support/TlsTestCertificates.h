@@ -25,10 +25,16 @@ public:
 
     // A leaf signed by the CA for the given names (DNS names and IP addresses).
     TlsIdentity Leaf(const std::vector<std::string>& dnsNames, const std::vector<std::string>& ipAddresses) const;
+    // A leaf signed by an intermediate CA that the CA signs; certificatePem holds the leaf, then the
+    // intermediate, as a server presents its chain.
+    TlsIdentity LeafViaIntermediate(const std::vector<std::string>& dnsNames,
+                                    const std::vector<std::string>& ipAddresses) const;
     // A leaf for 127.0.0.1 and localhost signed by the CA.
     TlsIdentity LoopbackLeaf() const { return Leaf({"localhost"}, {"127.0.0.1"}); }
     // A self-signed certificate for 127.0.0.1 and localhost.
     static TlsIdentity SelfSigned();
+    // Every certificate of a PEM text as DER, one after the other, as a server presents its chain.
+    static std::vector<unsigned char> ChainDer(const std::string& pem);
 
 private:
     struct Impl;
