@@ -1,6 +1,7 @@
 // vornstage: runs the stage headless against a host configuration or the embedded demo.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -92,7 +93,14 @@ int main(int argc, char** argv) {
                 if (classPath.empty()) throw std::runtime_error("--host jni needs --classpath");
                 options.jniClassPath = classPath;
             }
-            return VornStage::RunStage(config, options, stdout);
+            int code = VornStage::RunStage(config, options, stdout);
+            if (options.jniClassPath) {
+                // The embedded VM's threads run until the process ends: leave without running the
+                // VM library's static destructors under them (its signal checker then sees torn state).
+                std::fflush(nullptr);
+                std::_Exit(code);
+            }
+            return code;
         }
         if (demo->parsed()) {
             std::optional<std::string> where;
