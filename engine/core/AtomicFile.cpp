@@ -9,16 +9,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/core/Errno.h"
 #include "engine/core/UniqueFd.h"
 
 namespace Engine {
-namespace {
-
-[[noreturn]] void ThrowErrno(int err, const std::string& what) {
-    throw std::system_error(err, std::generic_category(), what);
-}
-
-}  // namespace
 
 void CheckReplaceable(const std::string& path) {
     // The rename would put a regular file in place of a device, a pipe or a link to a folder.

@@ -87,6 +87,10 @@ TEST(StreamTools, ByteFilesRoundTrip) {
     EXPECT_EQ(StreamTools::ReadByteFile(dir / "x/y.bin"), bytes);
     EXPECT_TRUE(StreamTools::WriteByteFile(dir / "t.bin", std::string_view("héllo")));
     EXPECT_EQ(ReadFileText(dir / "t.bin"), "héllo");
+    // A bounded read gives the first bytes only, or all of a shorter file.
+    EXPECT_EQ(StreamTools::ReadByteFile(dir / "x/y.bin", 3), std::vector<std::uint8_t>({0, 1, 2}));
+    EXPECT_EQ(StreamTools::ReadByteFile(dir / "x/y.bin", 10), bytes);
+    EXPECT_FALSE(StreamTools::ReadByteFile(dir / "none", 3).has_value());
 }
 
 TEST(StreamTools, FailedByteWriteLogsAndKeepsOldFile) {
