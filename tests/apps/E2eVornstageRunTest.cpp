@@ -38,9 +38,9 @@ TEST(E2eVornstageRun, ExitCodeSaysHowTheBootEnded) {
         const char* config;
         const char* script;  // empty: none
         int code;
-        const char* notification;  // what the host heard
+        const char* notification;  // what the host heard; nullptr: the frames may end before the boot does
     } cases[] = {
-        {"sample.json", "", 0, "unityLoadComplete"},
+        {"sample.json", "", 0, nullptr},
         {"sample.json", "boot.txt", 0, "unityLoadComplete"},
         {"nopackage.json", "", 3, "unityUpdateError"},
         {"nopackage.json", "frames.txt", 3, "unityUpdateError"},
@@ -54,7 +54,12 @@ TEST(E2eVornstageRun, ExitCodeSaysHowTheBootEnded) {
         if (*c.script) args.insert(args.end(), {"--host-script", (dir.Path() / c.script).string()});
         auto r = RunVornstage(args, dir.Path());
         EXPECT_EQ(r.code, c.code) << c.config << " " << c.script << "\n" << r.err;
-        EXPECT_EQ(r.Calls(c.notification).size(), 1u) << c.config << " " << c.script << "\n" << r.out;
+        if (c.notification) {
+            EXPECT_EQ(r.Calls(c.notification).size(), 1u) << c.config << " " << c.script << "\n" << r.out;
+        }
+        if (c.code == 0) {
+            EXPECT_TRUE(r.Calls("unityUpdateError").empty()) << r.out;
+        }
     }
     auto help = RunVornstage({"run", "--help"}, dir.Path());
     EXPECT_EQ(help.code, 0);
