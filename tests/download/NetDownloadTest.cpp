@@ -626,7 +626,9 @@ TEST_F(NetDownload, AbsurdDeclaredSizesAreRefusedBeforeAnyFileIsMade) {
             std::atomic<int> calls{0};
             auto job = VornDownloadManager::DownloadAsync(server.Url(path), save, [&](VornDownloader&) { ++calls; },
                                                           declaredByServer ? 0 : size);
-            ASSERT_TRUE(Finish(job)) << size;
+            // The callback runs on the prepare thread once the state is set.
+            ASSERT_TRUE(RunUntil([&] { return Ended(job) && calls.load() > 0 && !VornDownloadManager::Working(); }))
+                << size;
             EXPECT_EQ(job->State.load(), DownloadState::Failed) << size;
             EXPECT_EQ(calls.load(), 1) << size;
             EXPECT_NE(job->Error().find(std::to_string(size)), std::string::npos) << job->Error();
