@@ -50,6 +50,9 @@ struct ManagerState {
     std::vector<Job> Processing;
     std::unordered_map<std::string, Job> Cache;
     std::unordered_set<VornDownloader*> preparing;  // preparations running, also after a clear
+    // The job that last took each target, among the cached and preparing jobs; an ended job
+    // holds its target no more.
+    std::unordered_map<std::string, Job> byTarget;
     std::int64_t m_nDownSize = 0;
     std::int64_t TotalDownloadedBytes = 0;
     std::int64_t m_nLastTime = 0;
@@ -142,18 +145,13 @@ Job VornDownloadManager::DownloadAsync(std::shared_ptr<DownloadInfo> info, Compl
         }
         // One job per target: two jobs on one target would write the same temporary and record.
         if (!target.empty()) {
-            auto sameTarget = [&](const VornDownloader* other) {
-                return other && !Ended(*other) && other->TargetPath() == target;
-            };
-            for (auto& [url, other] : m.Cache)
-                if (sameTarget(other.get())) busyWith = other;
-            if (!busyWith)
-                for (VornDownloader* other : m.preparing)
-                    if (sameTarget(other)) busyWith = other->shared_from_this();
+            auto found = m.byTarget.find(target);
+            if (found != m.byTarget.end() && !Ended(*found->second)) busyWith = found->second;
         }
         if (!busyWith) {
             m.Prepareing.push_back(job);
             m.Cache[info->url] = job;
+            if (!target.empty()) m.byTarget[target] = job;
             job->AddCompleted(std::move(completed));
             return job;
         }
@@ -211,6 +209,12 @@ void VornDownloadManager::ClearAllDownloads() {
         m.Prepareing.clear();
         m.Prepared.clear();
         m.Cache.clear();
+        // Preparations still running keep their targets.
+        m.byTarget.clear();
+        for (VornDownloader* job : m.preparing) {
+            const std::string target = job->TargetPath();
+            if (!target.empty()) m.byTarget[target] = job->shared_from_this();
+        }
     }
     for (auto& job : processing) job->Cancel();
 }
@@ -260,6 +264,8 @@ void VornDownloadManager::UpdatePrepare() {
         if (job->managerData.epoch == m.epoch) --m.prepareingCount;
         auto found = m.Cache.find(job->info().url);
         if (found != m.Cache.end() && found->second == job) m.Cache.erase(found);
+        auto held = m.byTarget.find(job->TargetPath());
+        if (held != m.byTarget.end() && held->second == job) m.byTarget.erase(held);
     }
 }
 
@@ -287,6 +293,11 @@ void VornDownloadManager::PreparedDownload(const Job& job) {
             ended = true;
             auto found = m.Cache.find(job->info().url);
             if (found != m.Cache.end() && found->second == job) m.Cache.erase(found);
+        }
+        if (ended || !current) {
+            // Neither queued nor cached: the job holds its target no more.
+            auto held = m.byTarget.find(job->TargetPath());
+            if (held != m.byTarget.end() && held->second == job) m.byTarget.erase(held);
         }
     }
     if (ended) job->KeepWaiting();  // releases the ended job
@@ -479,6 +490,7 @@ void VornDownloadManager::ResetForTests() {
     ++m.epoch;
     ++m.generation;
     m.preparing.clear();
+    m.byTarget.clear();
     m.m_nDownSize = 0;
     m.TotalDownloadedBytes = 0;
     m.m_nLastTime = 0;
