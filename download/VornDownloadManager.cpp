@@ -309,7 +309,7 @@ void VornDownloadManager::UpdateProcessing() {
     {
         std::lock_guard lock(m._lock);
         if (!WorkingLocked(m)) return;
-        const std::size_t limit = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, VornDownloadConfig::MaxDownCount)),
+        const std::size_t limit = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, VornDownloadConfig::MaxDownCount.load())),
                                                         m.Prepared.size() + m.Processing.size());
         while (!m.Prepared.empty() && m.Processing.size() < limit) {
             Job job = m.Prepared.front();
@@ -347,15 +347,15 @@ void VornDownloadManager::UpdateProgress() {
     float fraction = 0, fileFraction = 0;
     int done = 0, n = 0;
     std::int64_t received = 0, total = 0, fileDown = 0, fileTotal = 0;
-    ProgressType type = VornDownloadConfig::ProgressType;
+    const ProgressType type = VornDownloadConfig::ProgressType.load();
+    const float period = VornDownloadConfig::CalcProgressTime.load();
     {
         std::lock_guard lock(m._lock);
         if (!WorkingLocked(m)) return;
         m.timer += static_cast<float>(Engine::Time::DeltaTime());
-        if (!(m.timer > VornDownloadConfig::CalcProgressTime)) return;
+        if (!(m.timer > period)) return;
         m.timer = 0;
         const std::int64_t B = m.TotalDownloadedBytes;
-        float period = VornDownloadConfig::CalcProgressTime;
         float bandwidth = period > 0 ? static_cast<float>(B - m.lastDownloadedBytes) / period : 0.0f;
         m.TotalBandwidth.store(std::isfinite(bandwidth) && bandwidth < 9.2e18f && bandwidth > -9.2e18f
                                    ? static_cast<std::int64_t>(bandwidth)
