@@ -56,6 +56,7 @@ struct ManagerState {
     std::int64_t m_nDownSize = 0;
     std::int64_t TotalDownloadedBytes = 0;
     std::int64_t m_nLastTime = 0;
+    bool unlimitedInWindow = false;  // the window holds bytes received with the limit off
     std::atomic<std::int64_t> TotalBandwidth{0};
     std::atomic<bool> IsPause{false};
     std::int64_t TotalSize = 0;
@@ -406,6 +407,7 @@ void VornDownloadManager::OnReceive(std::int64_t n) {
         }
         m.TotalDownloadedBytes += n;
         total = m.TotalDownloadedBytes;
+        if (!VornDownloadConfig::LimitSpeed.load()) m.unlimitedInWindow = true;
     }
     CrashPoint("received", total);
 }
@@ -414,8 +416,15 @@ bool VornDownloadManager::IsNeedLimitDown() {
     auto& m = M();
     std::lock_guard lock(m._lock);
     const std::int64_t limit = VornDownloadConfig::LimitedSpeed.load();
-    if (m.m_nDownSize <= limit) return false;
     const std::int64_t now = NowMs(m);
+    // The window starts when limiting applies: bytes received with the limit off never hold
+    // the parts back.
+    if (m.unlimitedInWindow) {
+        m.unlimitedInWindow = false;
+        m.m_nLastTime = now;
+        m.m_nDownSize = 0;
+    }
+    if (m.m_nDownSize <= limit) return false;
     if (m.m_nLastTime == 0) m.m_nLastTime = now;
     const std::int64_t e = std::max<std::int64_t>(1, now - m.m_nLastTime);
     const std::int64_t bandwidth = m.m_nDownSize / e * 1000 + m.m_nDownSize % e * 1000 / e;
@@ -494,6 +503,7 @@ void VornDownloadManager::ResetForTests() {
     m.m_nDownSize = 0;
     m.TotalDownloadedBytes = 0;
     m.m_nLastTime = 0;
+    m.unlimitedInWindow = false;
     m.TotalBandwidth.store(0);
     m.IsPause.store(false);
     m.TotalSize = 0;
