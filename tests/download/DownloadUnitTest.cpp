@@ -143,6 +143,11 @@ TEST(DownloadMemBlock, PoolCountersReuseAndReverse) {
     while (!VornMemBlock::WaitBlock(use0 + 204800)) blocks.push_back(VornMemBlock::AllockBlock(0, 0));
     EXPECT_EQ(blocks.size(), 50u);
     for (auto* blk : blocks) VornMemBlock::FreeBlock(blk);
+    // Once the blocks are back, the pool keeps no more than is in use.
+    EXPECT_EQ(VornMemBlock::UseBlockMemSize(), use0);
+    EXPECT_LE(VornMemBlock::HeldBlockMemSize(), 2 * use0);
+    VornMemBlock::Clear();
+    EXPECT_EQ(VornMemBlock::HeldBlockMemSize(), use0);
 
     VornMemBlock x, y, z;
     x.m_pNext = &y;
