@@ -342,7 +342,7 @@ TEST_F(TextureBakerSample, MatchesSamplingTheTextureDirectlyAtAnyThreadCount) {
 }
 
 TEST_F(TextureBakerSample, CallsFromSeveralThreadsEachSampleTheirOwnTexture) {
-    // The kernel asset is one object for the process: every call binds its own inputs to it.
+    // The kernel asset is one object for the process, shared by both callers.
     auto solid = [](Color c) {
         auto t = std::make_shared<Texture2D>(2, 2, TextureFormat::RGBAFloat);
         for (int y = 0; y < 2; ++y)
