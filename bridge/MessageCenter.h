@@ -51,6 +51,47 @@ public:
     static VornSys::Base::SimpleEvent<float, float> NativeOnTouchesBegan;
     static VornSys::Base::SimpleEvent<float, float> NativeOnTouchesEnded;
     static VornSys::Base::SimpleEvent<float, float> NativeOnTouchesMoved;
+
+    // Calls visit(name, event) for each of the 35 events, in declaration order; name is the
+    // event's own name.
+    template <typename Visit>
+    static void ForEachEvent(Visit&& visit) {
+        visit("StartMainScene", StartMainScene);
+        visit("GetCurrentSceneType", GetCurrentSceneType);
+        visit("ChangeFocus", ChangeFocus);
+        visit("ChangeToCustomAvatarScene", ChangeToCustomAvatarScene);
+        visit("StartCharacterCustomization", StartCharacterCustomization);
+        visit("CompleteCharacterCustomization", CompleteCharacterCustomization);
+        visit("SelectModel", SelectModel);
+        visit("HideAllModel", HideAllModel);
+        visit("LockModel", LockModel);
+        visit("ChangeModel", ChangeModel);
+        visit("ZoomModel", ZoomModel);
+        visit("ChangeBackground", ChangeBackground);
+        visit("ChangeBackgroundDirect", ChangeBackgroundDirect);
+        visit("SetScreenSize", SetScreenSize);
+        visit("RefreshBackground", RefreshBackground);
+        visit("SetJuvoFile", SetJuvoFile);
+        visit("SetStageInfo", SetStageInfo);
+        visit("SetStageType", SetStageType);
+        visit("SetSongName", SetSongName);
+        visit("ChangeOrientation", ChangeOrientation);
+        visit("SetSongTime", SetSongTime);
+        visit("ShowLyric", ShowLyric);
+        visit("SetStageInfoV2", SetStageInfoV2);
+        visit("SetModelIconPath", SetModelIconPath);
+        visit("ChangeQualitySettings", ChangeQualitySettings);
+        visit("OptimalQualitySettings", OptimalQualitySettings);
+        visit("FreezeScreen", FreezeScreen);
+        visit("GetQualitySettings", GetQualitySettings);
+        visit("StartHelloMotion", StartHelloMotion);
+        visit("StartCycleMotion", StartCycleMotion);
+        visit("StartLipMotionPinyin", StartLipMotionPinyin);
+        visit("StopLipMotion", StopLipMotion);
+        visit("NativeOnTouchesBegan", NativeOnTouchesBegan);
+        visit("NativeOnTouchesEnded", NativeOnTouchesEnded);
+        visit("NativeOnTouchesMoved", NativeOnTouchesMoved);
+    }
 };
 
 }  // namespace Corvalo

@@ -6,6 +6,7 @@
 #include "bridge/MessageCenter.h"
 #include "bridge/NativeMethodParams.h"
 #include "bridge/ParamConvert.h"
+#include "bridge/ParamDecoder.h"
 #include "engine/core/ComponentRegistry.h"
 #include "framework/LogManager.h"
 #include "framework/StreamTools.h"
@@ -18,7 +19,7 @@ namespace {
 
 using VornSys::Base::LogManager;
 using VornSys::Tools::Json;
-using Items = std::optional<std::vector<Json>>;
+using Items = std::span<const ParamItem>;
 using C = ParamConvert;
 
 std::mutex& SettingsMutex() {
@@ -119,6 +120,9 @@ const std::vector<std::string>& NativeBridge::CommandNames() {
 
 // ---- creation, focus ----
 
+NativeBridge::NativeBridge() = default;
+NativeBridge::~NativeBridge() = default;
+
 void NativeBridge::Awake() {
     UnitySingleton<NativeBridge>::Awake();
     const std::string name = ObjectName();
@@ -169,41 +173,42 @@ std::optional<std::vector<Json>> NativeBridge::DeserializeParams(std::string_vie
     }
 }
 
-bool NativeBridge::TryDeserializeParams(std::string_view data, std::size_t num, Items& methodParams) {
-    methodParams = DeserializeParams(data);
-    return methodParams && methodParams->size() >= num;
+bool NativeBridge::TryDeserializeParams(std::string_view data, std::size_t num, ParamDecoder& methodParams) {
+    // The in-place road takes the texts whose outcome it knows to be the reader's; the reader
+    // decides the rest, with its own lines.
+    if (!methodParams.DecodeInPlace(data)) methodParams.Adopt(DeserializeParams(data));
+    return methodParams.HasList() && methodParams.Items().size() >= num;
 }
 
+bool NativeBridge::Decode(std::string_view text, std::size_t min, ParamDecoder& params, DataErrors errors) {
+    if (text.empty()) {
+        if (errors.empty) LogManager::LogError(errors.empty, text);
+        return false;
+    }
+    if (!TryDeserializeParams(text, min, params)) {
+        if (errors.shortList) LogManager::LogError(errors.shortList, text);
+        return false;
+    }
+    return true;
+}
+
+ParamDecoder& NativeBridge::AcquireDecoder() {
+    if (decoderDepth_ == decoders_.size()) decoders_.push_back(std::make_unique<ParamDecoder>());
+    return *decoders_[decoderDepth_++];
+}
+
+NativeBridge::DecoderScope::DecoderScope(NativeBridge& bridge) : params(bridge.AcquireDecoder()), bridge_(bridge) {}
+
+NativeBridge::DecoderScope::~DecoderScope() { --bridge_.decoderDepth_; }
+
 // ---- commands ----
-
-namespace {
-
-// Empty text and decoding failures: the line (error text + argument) when the command has one.
-struct DataErrors {
-    const char* empty;
-    const char* shortList;
-};
-
-}  // namespace
-
-#define VORN_DECODE(text, min, items, errors)                                     \
-    do {                                                                          \
-        if ((text).empty()) {                                                     \
-            if ((errors).empty) LogManager::LogError((errors).empty, (text));     \
-            return;                                                               \
-        }                                                                         \
-        if (!TryDeserializeParams((text), (min), (items))) {                      \
-            if ((errors).shortList) LogManager::LogError((errors).shortList, (text)); \
-            return;                                                               \
-        }                                                                         \
-    } while (false)
 
 void NativeBridge::zoomModel(Text data) {
     const std::string_view text = TextOf(data);
     Guarded("zoomModel", text, [&] {
-        Items p;
-        VORN_DECODE(text, 2, p, (DataErrors{"zoomModel data error: ", "zoomModel data error: "}));
-        const auto& l = *p;
+        DecoderScope scope(*this);
+        if (!Decode(text, 2, scope.params, {"zoomModel data error: ", "zoomModel data error: "})) return;
+        const Items l = scope.params.Items();
         const std::int32_t i0 = C::ToInt(l[0]);
         const bool b1 = C::ToBool(l[1]);
         LogManager::Log("zoomModel : ", text);
@@ -215,9 +220,9 @@ void NativeBridge::lockModel(Text data) {
     if (isUnityPause) return;
     const std::string_view text = TextOf(data);
     Guarded("lockModel", text, [&] {
-        Items p;
-        VORN_DECODE(text, 2, p, (DataErrors{"lockModel data error: ", "lockModel data error: "}));
-        const auto& l = *p;
+        DecoderScope scope(*this);
+        if (!Decode(text, 2, scope.params, {"lockModel data error: ", "lockModel data error: "})) return;
+        const Items l = scope.params.Items();
         const std::string s0 = C::ToText(l[0]);
         const bool b1 = C::ToBool(l[1]);
         if (s0.empty()) return;
@@ -229,9 +234,9 @@ void NativeBridge::selectModel(Text data) {
     if (isUnityPause) return;
     const std::string_view text = TextOf(data);
     Guarded("selectModel", text, [&] {
-        Items p;
-        VORN_DECODE(text, 2, p, (DataErrors{"selectModel data error: ", "selectModel data error: "}));
-        const auto& l = *p;
+        DecoderScope scope(*this);
+        if (!Decode(text, 2, scope.params, {"selectModel data error: ", "selectModel data error: "})) return;
+        const Items l = scope.params.Items();
         const std::string s0 = C::ToText(l[0]);
         const std::int32_t i1 = C::ToInt(l[1]);
         if (s0.empty()) return;
@@ -252,21 +257,21 @@ void NativeBridge::changeModel(Text data) {
             LogManager::LogError("changeModel data error: ", text);
             return;
         }
-        auto lenientBool = [&](const Json& item) {
+        auto lenientBool = [&](const ParamItem& item) {
             bool ok = false;
             const bool v = C::ToBool(item, &ok);
             if (!ok) LogManager::LogError("Parse error: ", text);
             return v;
         };
-        auto lenientInt = [&](const Json& item) {
+        auto lenientInt = [&](const ParamItem& item) {
             bool ok = false;
             const std::int32_t v = C::ToInt(item, &ok);
             if (!ok) LogManager::LogError("Parse error: ", text);
             return v;
         };
-        Items p;
-        if (TryDeserializeParams(text, 6, p)) {
-            const auto& l = *p;
+        DecoderScope scope(*this);
+        if (TryDeserializeParams(text, 6, scope.params)) {
+            const Items l = scope.params.Items();
             const std::string s0 = C::ToText(l[0]);
             const bool b1 = lenientBool(l[1]);
             const bool b2 = lenientBool(l[2]);
@@ -276,8 +281,8 @@ void NativeBridge::changeModel(Text data) {
             LogManager::Log("changeModel data: ", text);
             MessageCenter::ChangeModel.BroadCastEvent(s0, b1, b2, b3, i4, s5);
             cachedTargetCharacterID = std::string();
-        } else if (TryDeserializeParams(text, 4, p)) {
-            const auto& l = *p;
+        } else if (TryDeserializeParams(text, 4, scope.params)) {
+            const Items l = scope.params.Items();
             const std::string s0 = C::ToText(l[0]);
             const bool b1 = lenientBool(l[1]);
             const bool b2 = lenientBool(l[2]);
@@ -295,10 +300,10 @@ void NativeBridge::startCycleMotion(Text data) {
     if (isUnityPause) return;
     const std::string_view text = TextOf(data);
     Guarded("startCycleMotion", text, [&] {
-        Items p;
-        VORN_DECODE(text, 1, p, (DataErrors{"startCycleMotion data error: ", "startCycleMotion data error: "}));
+        DecoderScope scope(*this);
+        if (!Decode(text, 1, scope.params, {"startCycleMotion data error: ", "startCycleMotion data error: "})) return;
         bool ok = false;
-        const std::int32_t i0 = C::ToInt((*p)[0], &ok);
+        const std::int32_t i0 = C::ToInt(scope.params.Items()[0], &ok);
         if (!ok) LogManager::LogError("Parse error: ", text);
         LogManager::Log("startCycleMotion data: ", text);
         MessageCenter::StartCycleMotion.BroadCastEvent(static_cast<float>(i0));
@@ -323,9 +328,9 @@ void NativeBridge::startLipMotionPinyin(Text) {}
 void NativeBridge::setScreenSize(Text data) {
     const std::string_view text = TextOf(data);
     Guarded("setScreenSize", text, [&] {
-        Items p;
-        VORN_DECODE(text, 2, p, (DataErrors{nullptr, nullptr}));
-        const auto& l = *p;
+        DecoderScope scope(*this);
+        if (!Decode(text, 2, scope.params, {nullptr, nullptr})) return;
+        const Items l = scope.params.Items();
         const std::int32_t i0 = C::ToInt(l[0]);
         const std::int32_t i1 = C::ToInt(l[1]);
         LogManager::Log("setScreenSize: ", text);
@@ -339,9 +344,9 @@ void NativeBridge::changeBackground(Text data) {
     if (isUnityPause) return;
     const std::string_view text = TextOf(data);
     Guarded("changeBackground", text, [&] {
-        Items p;
-        VORN_DECODE(text, 3, p, (DataErrors{nullptr, nullptr}));
-        const auto& l = *p;
+        DecoderScope scope(*this);
+        if (!Decode(text, 3, scope.params, {nullptr, nullptr})) return;
+        const Items l = scope.params.Items();
         const bool b0 = C::ToBool(l[0]);
         const std::string s1 = C::ToText(l[1]);
         const bool b2 = C::ToBool(l[2]);
@@ -354,9 +359,9 @@ void NativeBridge::changeBackgroundDirect(Text data) {
     if (isUnityPause) return;
     const std::string_view text = TextOf(data);
     Guarded("ChangeBackgroundDirect", text, [&] {
-        Items p;
-        VORN_DECODE(text, 3, p, (DataErrors{nullptr, nullptr}));
-        const auto& l = *p;
+        DecoderScope scope(*this);
+        if (!Decode(text, 3, scope.params, {nullptr, nullptr})) return;
+        const Items l = scope.params.Items();
         const std::int32_t i0 = C::ToInt(l[0]);
         const std::int32_t i1 = C::ToInt(l[1]);
         const bool b2 = C::ToBool(l[2]);
@@ -368,9 +373,9 @@ void NativeBridge::changeBackgroundDirect(Text data) {
 void NativeBridge::setStageInfo(Text data) {
     const std::string_view text = TextOf(data);
     Guarded("setStageInfo", text, [&] {
-        Items p;
-        VORN_DECODE(text, 4, p, (DataErrors{nullptr, nullptr}));
-        const auto& l = *p;
+        DecoderScope scope(*this);
+        if (!Decode(text, 4, scope.params, {nullptr, nullptr})) return;
+        const Items l = scope.params.Items();
         const std::string s0 = C::ToText(l[0]);
         const std::string s1 = C::ToText(l[1]);
         const bool b2 = C::ToBool(l[2]);
@@ -390,9 +395,9 @@ void NativeBridge::setStageInfo(Text data) {
 void NativeBridge::setStageInfoV2(Text data) {
     const std::string_view text = TextOf(data);
     Guarded("setStageInfoV2", text, [&] {
-        Items p;
-        VORN_DECODE(text, 6, p, (DataErrors{nullptr, "setStageInfoV2 TryDeserializeParams Error: "}));
-        const auto& l = *p;
+        DecoderScope scope(*this);
+        if (!Decode(text, 6, scope.params, {nullptr, "setStageInfoV2 TryDeserializeParams Error: "})) return;
+        const Items l = scope.params.Items();
         const std::string s0 = C::ToText(l[0]);
         const std::string s1 = C::ToText(l[1]);
         const std::string s2 = C::ToText(l[2]);
@@ -415,9 +420,9 @@ void NativeBridge::setStageInfoV2(Text data) {
 void NativeBridge::setModelIconPath(Text data) {
     const std::string_view text = TextOf(data);
     Guarded("setModelIconPath", text, [&] {
-        Items p;
-        VORN_DECODE(text, 2, p, (DataErrors{nullptr, nullptr}));
-        const auto& l = *p;
+        DecoderScope scope(*this);
+        if (!Decode(text, 2, scope.params, {nullptr, nullptr})) return;
+        const Items l = scope.params.Items();
         const std::string s0 = C::ToText(l[0]);
         const std::string s1 = C::ToText(l[1]);
         LogManager::Log("SetModelIconPath: ", s0, "  : ", s1);
@@ -425,42 +430,63 @@ void NativeBridge::setModelIconPath(Text data) {
     });
 }
 
-// One-item commands without a data-error text.
-#define VORN_ONE_ITEM(method, logName, infoText, convert, event)              \
-    void NativeBridge::method(Text data) {                                    \
-        const std::string_view text = TextOf(data);                           \
-        Guarded(logName, text, [&] {                                          \
-            Items p;                                                          \
-            VORN_DECODE(text, 1, p, (DataErrors{nullptr, nullptr}));          \
-            const auto v = convert((*p)[0]);                                  \
-            LogManager::Log(infoText, text);                                  \
-            MessageCenter::event.BroadCastEvent(v);                           \
-        });                                                                   \
-    }
+// A one-item command without a data-error text: decode, convert item 0, info line, raise.
+template <typename Convert, typename Event>
+void NativeBridge::RaiseOneItem(Text data, const char* logName, const char* infoText, Convert convert, Event& event) {
+    const std::string_view text = TextOf(data);
+    Guarded(logName, text, [&] {
+        DecoderScope scope(*this);
+        if (!Decode(text, 1, scope.params, {nullptr, nullptr})) return;
+        const auto v = convert(scope.params.Items()[0]);
+        if (infoText) LogManager::Log(infoText, text);
+        event.BroadCastEvent(v);
+    });
+}
 
-VORN_ONE_ITEM(setJuvoFile, "setJuvoFile", "setJuvoFile: ", C::ToText, SetJuvoFile)
-VORN_ONE_ITEM(setStageType, "SetStageType", "SetStageType: ", C::ToInt, SetStageType)
-VORN_ONE_ITEM(setSongName, "setSongName", "native setSongName: ", C::ToText, SetSongName)
-VORN_ONE_ITEM(changeOrientation, "changeOrientation", "changeOrientation: ", C::ToInt, ChangeOrientation)
-VORN_ONE_ITEM(showLyric, "ShowLyric", "ShowLyric: ", C::ToBool, ShowLyric)
-VORN_ONE_ITEM(freezeScreen, "freezeScreen", "freezeScreen: ", C::ToBoolStrict, FreezeScreen)
-#undef VORN_ONE_ITEM
+namespace {
+
+std::string AsText(const ParamItem& item) { return C::ToText(item); }
+std::int32_t AsInt(const ParamItem& item) { return C::ToInt(item); }
+float AsFloat(const ParamItem& item) { return C::ToFloat(item); }
+bool AsBool(const ParamItem& item) { return C::ToBool(item); }
+bool AsBoolStrict(const ParamItem& item) { return C::ToBoolStrict(item); }
+
+}  // namespace
+
+void NativeBridge::setJuvoFile(Text data) {
+    RaiseOneItem(data, "setJuvoFile", "setJuvoFile: ", &AsText, MessageCenter::SetJuvoFile);
+}
+
+void NativeBridge::setStageType(Text data) {
+    RaiseOneItem(data, "SetStageType", "SetStageType: ", &AsInt, MessageCenter::SetStageType);
+}
+
+void NativeBridge::setSongName(Text data) {
+    RaiseOneItem(data, "setSongName", "native setSongName: ", &AsText, MessageCenter::SetSongName);
+}
+
+void NativeBridge::changeOrientation(Text data) {
+    RaiseOneItem(data, "changeOrientation", "changeOrientation: ", &AsInt, MessageCenter::ChangeOrientation);
+}
+
+void NativeBridge::showLyric(Text data) {
+    RaiseOneItem(data, "ShowLyric", "ShowLyric: ", &AsBool, MessageCenter::ShowLyric);
+}
+
+void NativeBridge::freezeScreen(Text data) {
+    RaiseOneItem(data, "freezeScreen", "freezeScreen: ", &AsBoolStrict, MessageCenter::FreezeScreen);
+}
 
 void NativeBridge::setSongTime(Text data) {
-    const std::string_view text = TextOf(data);
-    Guarded("setSongTime", text, [&] {
-        Items p;
-        VORN_DECODE(text, 1, p, (DataErrors{nullptr, nullptr}));
-        MessageCenter::SetSongTime.BroadCastEvent(C::ToFloat((*p)[0]));
-    });
+    RaiseOneItem(data, "setSongTime", nullptr, &AsFloat, MessageCenter::SetSongTime);
 }
 
 void NativeBridge::changeQualitySettings(Text data) {
     const std::string_view text = TextOf(data);
     Guarded("changeQualitySettings", text, [&] {
-        Items p;
-        VORN_DECODE(text, 3, p, (DataErrors{nullptr, nullptr}));
-        const auto& l = *p;
+        DecoderScope scope(*this);
+        if (!Decode(text, 3, scope.params, {nullptr, nullptr})) return;
+        const Items l = scope.params.Items();
         const std::int32_t i0 = C::ToIntStrict(l[0]);
         const bool b1 = C::ToBoolStrict(l[1]);
         const bool b2 = C::ToBoolStrict(l[2]);
@@ -472,41 +498,47 @@ void NativeBridge::changeQualitySettings(Text data) {
 void NativeBridge::getQualitySettings() { MessageCenter::GetQualitySettings.BroadCastEvent(); }
 
 void NativeBridge::optimalQualitySettings(Text data) {
+    RaiseOneItem(data, "optimalQualitySettings", nullptr, &AsBoolStrict, MessageCenter::OptimalQualitySettings);
+}
+
+// A touch: two lenient reals; a short list writes "data error: ".
+template <typename Event>
+void NativeBridge::RaiseTouch(Text data, const char* logName, Event& event) {
     const std::string_view text = TextOf(data);
-    Guarded("optimalQualitySettings", text, [&] {
-        Items p;
-        VORN_DECODE(text, 1, p, (DataErrors{nullptr, nullptr}));
-        MessageCenter::OptimalQualitySettings.BroadCastEvent(C::ToBoolStrict((*p)[0]));
+    Guarded(logName, text, [&] {
+        DecoderScope scope(*this);
+        if (!Decode(text, 2, scope.params, {nullptr, "data error: "})) return;
+        const Items l = scope.params.Items();
+        const float f0 = C::ToFloat(l[0]);
+        const float f1 = C::ToFloat(l[1]);
+        event.BroadCastEvent(f0, f1);
     });
 }
 
-#define VORN_TOUCH(method, event)                                              \
-    void NativeBridge::method(Text data) {                                     \
-        if (isUnityPause) return;                                              \
-        const std::string_view text = TextOf(data);                            \
-        Guarded(#method, text, [&] {                                           \
-            Items p;                                                           \
-            VORN_DECODE(text, 2, p, (DataErrors{nullptr, "data error: "}));    \
-            const auto& l = *p;                                                \
-            const float f0 = C::ToFloat(l[0]);                                 \
-            const float f1 = C::ToFloat(l[1]);                                 \
-            MessageCenter::event.BroadCastEvent(f0, f1);                       \
-        });                                                                    \
-    }
+void NativeBridge::nativeOnTouchesBegan(Text data) {
+    if (isUnityPause) return;
+    RaiseTouch(data, "nativeOnTouchesBegan", MessageCenter::NativeOnTouchesBegan);
+}
 
-VORN_TOUCH(nativeOnTouchesBegan, NativeOnTouchesBegan)
-VORN_TOUCH(nativeOnTouchesEnded, NativeOnTouchesEnded)
-VORN_TOUCH(nativeOnTouchesMoved, NativeOnTouchesMoved)
-#undef VORN_TOUCH
+void NativeBridge::nativeOnTouchesEnded(Text data) {
+    if (isUnityPause) return;
+    RaiseTouch(data, "nativeOnTouchesEnded", MessageCenter::NativeOnTouchesEnded);
+}
+
+void NativeBridge::nativeOnTouchesMoved(Text data) {
+    if (isUnityPause) return;
+    RaiseTouch(data, "nativeOnTouchesMoved", MessageCenter::NativeOnTouchesMoved);
+}
 
 void NativeBridge::startCharacterCustomization(Text data) {
     if (isUnityPause) return;
     const std::string_view text = TextOf(data);
     Guarded("startCharacterCustomization", text, [&] {
-        Items p;
-        VORN_DECODE(text, 2, p,
-                    (DataErrors{"startCharacterCustomization data error: ", "startCharacterCustomization data error: "}));
-        const auto& l = *p;
+        DecoderScope scope(*this);
+        if (!Decode(text, 2, scope.params,
+                    {"startCharacterCustomization data error: ", "startCharacterCustomization data error: "}))
+            return;
+        const Items l = scope.params.Items();
         const std::string s0 = C::ToText(l[0]);
         const std::int32_t i1 = C::ToInt(l[1]);
         MessageCenter::StartCharacterCustomization.BroadCastEvent(s0, i1);
@@ -527,7 +559,5 @@ void NativeBridge::startMainScene() {
     if (isUnityPause) return;
     MessageCenter::StartMainScene.BroadCastEvent();
 }
-
-#undef VORN_DECODE
 
 }  // namespace Corvalo

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +14,8 @@
 #include "framework/UnitySingleton.h"
 
 namespace Corvalo {
+
+class ParamDecoder;
 
 // The host bridge: the host's named commands come in here (through HostMessages, addressed to
 // this component's object by name, on the main thread), are decoded and raised as MessageCenter
@@ -37,7 +41,8 @@ public:
     static std::string AudioLibraryPath();
     static void SetAudioLibraryPath(std::string path);
 
-    NativeBridge() = default;
+    NativeBridge();
+    ~NativeBridge() override;
 
     // ---- host commands ----
     void zoomModel(Text data);
@@ -107,9 +112,35 @@ protected:
     void OnApplicationFocus(bool hasFocus) override;
 
 private:
+    // The decoder of the command running now; one per nesting level, since a handler may call
+    // the bridge again. Decoders are kept, so the steady state allocates none.
+    class DecoderScope {
+    public:
+        explicit DecoderScope(NativeBridge& bridge);
+        ~DecoderScope();
+        DecoderScope(const DecoderScope&) = delete;
+        DecoderScope& operator=(const DecoderScope&) = delete;
+        ParamDecoder& params;
+
+    private:
+        NativeBridge& bridge_;
+    };
+    // The lines of an empty text and of a failed decoding; null: silent.
+    struct DataErrors {
+        const char* empty;
+        const char* shortList;
+    };
+
     std::optional<std::vector<VornSys::Tools::Json>> DeserializeParams(std::string_view data);
-    bool TryDeserializeParams(std::string_view data, std::size_t num,
-                              std::optional<std::vector<VornSys::Tools::Json>>& methodParams);
+    bool TryDeserializeParams(std::string_view data, std::size_t num, ParamDecoder& methodParams);
+    // An empty text or a list shorter than min: writes the command's line, if any, and answers
+    // false, which ends the command.
+    bool Decode(std::string_view text, std::size_t min, ParamDecoder& params, DataErrors errors);
+    ParamDecoder& AcquireDecoder();
+    template <typename Convert, typename Event>
+    void RaiseOneItem(Text data, const char* logName, const char* infoText, Convert convert, Event& event);
+    template <typename Event>
+    void RaiseTouch(Text data, const char* logName, Event& event);
     void RegisterCommands();
     void EnsureHost();
 
@@ -117,6 +148,8 @@ private:
     Engine::Java::Object overrideActivity;
     std::optional<std::string> cachedTargetCharacterID;
     bool isUnityPause = false;
+    std::vector<std::unique_ptr<ParamDecoder>> decoders_;
+    std::size_t decoderDepth_ = 0;
 };
 
 }  // namespace Corvalo

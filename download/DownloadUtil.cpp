@@ -2,14 +2,17 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
 #include "download/CrashPoints.h"
+#include "engine/core/Errno.h"
 #include "engine/core/Log.h"
 #include "engine/core/UniqueFd.h"
 
@@ -36,10 +39,6 @@ std::string_view UserInfo(std::string_view url) {
     auto at = authority.rfind('@');
     if (at == std::string_view::npos) return {};
     return authority.substr(0, at + 1);
-}
-
-[[noreturn]] void ThrowErrno(const std::string& what, const std::string& path) {
-    throw std::system_error(errno, std::generic_category(), what + " " + path);
 }
 
 using Fd = Engine::UniqueFd;
@@ -83,7 +82,7 @@ void WriteAt(int fd, const void* data, std::size_t size, std::int64_t offset) {
         ssize_t n = ::pwrite(fd, p, size, static_cast<off_t>(offset));
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw std::system_error(errno, std::generic_category(), "write");
+            Engine::ThrowErrno(errno, "write");
         }
         p += n;
         size -= static_cast<std::size_t>(n);
@@ -96,13 +95,13 @@ void WriteRecordFile(const std::string& path, std::string_view text) {
     const std::string sibling = path + ".new";
     {
         Fd fd(::open(sibling.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-        if (fd.get() < 0) ThrowErrno("open", sibling);
+        if (fd.get() < 0) Engine::ThrowErrno(errno, "open " + sibling);
         try {
             std::size_t half = text.size() / 2;
             WriteAt(fd.get(), text.data(), half, 0);
             CrashPoint("mid-record-write");
             WriteAt(fd.get(), text.data() + half, text.size() - half, static_cast<std::int64_t>(half));
-            if (::fsync(fd.get()) != 0) ThrowErrno("fsync", sibling);
+            if (::fsync(fd.get()) != 0) Engine::ThrowErrno(errno, "fsync " + sibling);
         } catch (...) {
             ::unlink(sibling.c_str());
             throw;
@@ -110,14 +109,13 @@ void WriteRecordFile(const std::string& path, std::string_view text) {
         int f = fd.release();
         if (::close(f) != 0) {
             ::unlink(sibling.c_str());
-            ThrowErrno("close", sibling);
+            Engine::ThrowErrno(errno, "close " + sibling);
         }
     }
     if (::rename(sibling.c_str(), path.c_str()) != 0) {
         int e = errno;
         ::unlink(sibling.c_str());
-        errno = e;
-        ThrowErrno("rename", path);
+        Engine::ThrowErrno(e, "rename " + path);
     }
     SyncParentDir(path);
     CrashPoint("after-record-write");
@@ -125,8 +123,8 @@ void WriteRecordFile(const std::string& path, std::string_view text) {
 
 void SyncFile(const std::string& path) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) ThrowErrno("open", path);
-    if (::fsync(fd.get()) != 0) ThrowErrno("fsync", path);
+    if (fd.get() < 0) Engine::ThrowErrno(errno, "open " + path);
+    if (::fsync(fd.get()) != 0) Engine::ThrowErrno(errno, "fsync " + path);
 }
 
 void SyncParentDir(const std::string& path) {
@@ -139,10 +137,10 @@ void SyncParentDir(const std::string& path) {
 void CreateSizedFile(const std::string& path, std::int64_t size) {
     CreateParent(path);
     Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (fd.get() < 0) ThrowErrno("open", path);
-    if (::ftruncate(fd.get(), static_cast<off_t>(size)) != 0) ThrowErrno("ftruncate", path);
+    if (fd.get() < 0) Engine::ThrowErrno(errno, "open " + path);
+    if (::ftruncate(fd.get(), static_cast<off_t>(size)) != 0) Engine::ThrowErrno(errno, "ftruncate " + path);
     int f = fd.release();
-    if (::close(f) != 0) ThrowErrno("close", path);
+    if (::close(f) != 0) Engine::ThrowErrno(errno, "close " + path);
 }
 
 std::int64_t FileLength(const std::string& path) {
@@ -152,6 +150,16 @@ std::int64_t FileLength(const std::string& path) {
 }
 
 bool Exists(const std::string& path) { return FileLength(path) >= 0; }
+
+std::int64_t FreeSpace(const std::string& path) {
+    std::filesystem::path dir = std::filesystem::path(path).parent_path();
+    std::error_code ec;
+    while (!dir.empty() && !std::filesystem::is_directory(dir, ec)) dir = dir.parent_path();
+    struct statvfs st {};
+    if (::statvfs(dir.empty() ? "." : dir.c_str(), &st) != 0) return -1;
+    const unsigned long long bytes = static_cast<unsigned long long>(st.f_bavail) * st.f_frsize;
+    return bytes > static_cast<unsigned long long>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(bytes);
+}
 
 void DeleteFileLogged(const std::string& path) {
     if (path.empty()) return;

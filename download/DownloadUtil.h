@@ -24,6 +24,9 @@ void CreateSizedFile(const std::string& path, std::int64_t size);
 // Length of a regular file, or -1 when it is missing.
 std::int64_t FileLength(const std::string& path);
 bool Exists(const std::string& path);
+// Bytes free to an unprivileged writer on the file system that would hold `path` (its nearest
+// existing folder), or -1 when that cannot be told.
+std::int64_t FreeSpace(const std::string& path);
 // Nothing for an empty path or a missing file; a failure goes to the engine's error log.
 void DeleteFileLogged(const std::string& path);
 // Writes all bytes at the offset; errors throw.

@@ -42,9 +42,15 @@ std::string FileCachedInfo::ToText() const {
     return Tools::StreamTools::SerializeObject(*this);
 }
 
+bool FileCachedInfo::CanSplit(std::int64_t size, std::int64_t partSize) {
+    if (size <= 0 || partSize <= 0) return false;
+    const std::int64_t n = size / partSize + (size % partSize != 0 ? 1 : 0);
+    return n <= MaxParts;
+}
+
 std::vector<PartCachedInfo> FileCachedInfo::Split(std::int64_t size, std::int64_t partSize) {
     std::vector<PartCachedInfo> parts;
-    if (size <= 0 || partSize <= 0) return parts;
+    if (!CanSplit(size, partSize)) return parts;
     if (size < partSize) {
         parts.push_back(PartCachedInfo{-1, false, 0, size, 0});
         return parts;

@@ -35,7 +35,13 @@ struct VORN_SYS_API FileCachedInfo {
     // The record's JSON text, taken under the record lock.
     std::string ToText() const;
 
-    // The parts of a file of `size` bytes with parts of `partSize` bytes.
+    // The most parts a record holds: a record is rewritten whole after every part, and each
+    // part is held in memory while the file transfers.
+    static constexpr std::int64_t MaxParts = 65536;
+    // Whether a file of `size` bytes splits into at most MaxParts parts of `partSize` bytes.
+    static bool CanSplit(std::int64_t size, std::int64_t partSize);
+    // The parts of a file of `size` bytes with parts of `partSize` bytes; empty when the sizes
+    // are not positive or the split needs more than MaxParts parts.
     static std::vector<PartCachedInfo> Split(std::int64_t size, std::int64_t partSize);
     // A fresh record for a request.
     static FileCachedInfo Create(const std::string& url, const std::string& crc, std::int64_t size, std::int64_t partSize);

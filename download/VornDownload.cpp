@@ -1,5 +1,7 @@
 #include "download/VornDownload.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <chrono>
 #include <stdexcept>
@@ -12,6 +14,11 @@
 
 namespace VornSys::Download {
 namespace {
+
+// A failure that no retry can mend.
+struct PermanentError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 // "bytes FIRST-LAST/TOTAL"
 bool ParseContentRange(std::string_view text, std::int64_t& first, std::int64_t& last, std::int64_t& total) {
@@ -37,6 +44,10 @@ bool ParseContentRange(std::string_view text, std::int64_t& first, std::int64_t&
 
 }  // namespace
 
+PartStream::~PartStream() {
+    if (fd >= 0) ::close(fd);
+}
+
 VornDownload::VornDownload(std::string url_, std::int64_t downloadedLength_, std::int64_t offset_, std::int64_t len_,
                            int partNum_, std::int64_t fileSize)
     : url(std::move(url_)), offset(offset_), len(len_), partNum(partNum_), downloadedLength(downloadedLength_),
@@ -58,6 +69,7 @@ void VornDownload::MarkStarted() { running_.store(true, std::memory_order_releas
 
 void VornDownload::ResetForRetry() {
     SetError({});
+    failedForGood_.store(false);
     cancel_.store(false);
 }
 
@@ -79,6 +91,10 @@ void VornDownload::Run(PartStream* stream) {
             isDownloadFinished.store(true);
         else
             Downloading();
+    } catch (const PermanentError& e) {
+        CloseWrite();
+        failedForGood_.store(true, std::memory_order_release);
+        SetError(e.what());
     } catch (const std::exception& e) {
         CloseWrite();
         SetError(e.what()[0] ? e.what() : "transfer failed");
@@ -94,10 +110,10 @@ void VornDownload::CheckResponse(Engine::Net::BlockingRequest& request, std::int
     if (status == 200) {
         // An unranged answer is the whole file: usable only when the whole file was asked for.
         if (first != 0 || last != fileSize_ - 1)
-            throw std::runtime_error("server ignored the range request (status 200)");
+            throw PermanentError("server ignored the range request (status 200)");
         std::int64_t length = request.ContentLength();
         if (length >= 0 && length != fileSize_)
-            throw std::runtime_error("file size changed: " + std::to_string(length) + " instead of " + std::to_string(fileSize_));
+            throw PermanentError("file size changed: " + std::to_string(length) + " instead of " + std::to_string(fileSize_));
         return;
     }
     if (status != 206) throw std::runtime_error("unexpected status " + std::to_string(status));
@@ -108,7 +124,7 @@ void VornDownload::CheckResponse(Engine::Net::BlockingRequest& request, std::int
     if (a != first || b < a || b > last)
         throw std::runtime_error("Content-Range " + *header + " does not match the range asked for");
     if (total != fileSize_)
-        throw std::runtime_error("file size changed: Content-Range " + *header);
+        throw PermanentError("file size changed: Content-Range " + *header);
 }
 
 void VornDownload::Downloading() {

@@ -15,7 +15,12 @@ class BlockingRequest;
 namespace VornSys::Download {
 
 // A write stream on a job's temporary file: a descriptor and the position of the next write.
+// Closed with the stream.
 struct PartStream {
+    PartStream() = default;
+    ~PartStream();
+    PartStream(const PartStream&) = delete;
+    PartStream& operator=(const PartStream&) = delete;
     int fd = -1;
     std::int64_t position = 0;
 };
@@ -43,6 +48,9 @@ public:
     std::function<void(std::int64_t)> OnReceive;
 
     std::string error() const;
+    // The last attempt failed in a way that another attempt cannot mend (the server ignores the
+    // range, or the file changed): the job fails without retrying.
+    bool FailedForGood() const { return failedForGood_.load(std::memory_order_acquire); }
 
     // The thread entry. Never throws: a failure ends the attempt with its message in error().
     void Run(PartStream* stream);
@@ -68,6 +76,7 @@ private:
     std::string error_;
     std::atomic<bool> cancel_{false};
     std::atomic<bool> running_{false};
+    std::atomic<bool> failedForGood_{false};
 };
 
 }  // namespace VornSys::Download

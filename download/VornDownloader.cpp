@@ -10,6 +10,7 @@
 
 #include "download/CrashPoints.h"
 #include "download/DownloadUtil.h"
+#include "download/RecordWriter.h"
 #include "download/VornDownloadManager.h"
 #include "download/VornSysUpdater.h"
 #include "engine/core/Log.h"
@@ -31,6 +32,11 @@ std::mutex& JobLock() {
     static std::mutex m;
     return m;
 }
+
+// A declared size that the target's disk or the resume record cannot hold.
+struct SizeRefused : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 bool ValidFileName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('\0') == std::string::npos;
@@ -54,11 +60,10 @@ VornDownloader::~VornDownloader() {
         r.part->Stop();
         JoinUnlessSelf(r.thread);
     }
+    RunningList.clear();
+    recordWriter_.reset();
     JoinUnlessSelf(prepareDownloadThread);
     JoinUnlessSelf(checkHashThread);
-    for (auto* pool : {&activeStreamPool, &deactiveStreamPool})
-        for (auto& s : *pool)
-            if (s->fd >= 0) ::close(s->fd);
 }
 
 std::string VornDownloader::Error() const {
@@ -134,7 +139,13 @@ bool VornDownloader::Prepare() {
     return true;
 }
 
-std::int64_t VornDownloader::GetWebFileSize(const std::string& url) {
+std::int64_t VornDownloader::GetWebFileSize(const std::string& url, std::string* cause) {
+    auto fail = [&](const std::string& text) {
+        const std::string safe = Detail::Scrub(text, url);
+        Engine::Log::Error("Request File Length Error: " + safe);
+        if (cause) *cause = safe;
+        return std::int64_t{0};
+    };
     try {
         auto request = VornDownloadManager::CreateWebRequest(url);
         request->SetResponseTimeoutMs(15000);
@@ -145,22 +156,21 @@ std::int64_t VornDownloader::GetWebFileSize(const std::string& url) {
         std::string error = ok ? std::string() : request->ErrorText();
         request->Close();
         request->Abort();
-        if (!ok) {
-            Engine::Log::Error("Request File Length Error: " + Detail::Scrub(error, url));
-            return 0;
-        }
+        if (!ok) return fail(error);
+        if (cause) *cause = length < 0 ? "the server sent no Content-Length" : "the server declared " + std::to_string(length) + " bytes";
         return length;
     } catch (const std::exception& e) {
-        Engine::Log::Error("Request File Length Error: " + Detail::Scrub(e.what(), url));
-        return 0;
+        return fail(e.what());
     }
 }
 
+void VornDownloader::SetError(const std::string& message) {
+    std::lock_guard lock(errorLock_);
+    error_ = message;
+}
+
 void VornDownloader::Fail(const std::string& message) {
-    {
-        std::lock_guard lock(errorLock_);
-        error_ = message;
-    }
+    SetError(message);
     State.store(DownloadState::Failed);
     Engine::Log::Error(Detail::Scrub(message, info_->url) + "  " + Detail::SafeUrl(info_->url));
     RunCompleted();
@@ -169,6 +179,8 @@ void VornDownloader::Fail(const std::string& message) {
 void VornDownloader::PrepareDownload() {
     try {
         PrepareBody();
+    } catch (const SizeRefused& e) {
+        Fail(std::string("Download Error: ") + e.what());
     } catch (const std::exception& e) {
         Fail(std::string("Prepare Error: ") + e.what());
     } catch (...) {
@@ -192,18 +204,29 @@ bool VornDownloader::MoveToTarget() {
     return true;
 }
 
+void VornDownloader::CheckSpaceFor(std::int64_t size, std::int64_t partSize) const {
+    // Refused before the temporary is made: a sparse file of an absurd size would be made at
+    // once and fail only when the disk fills.
+    if (!FileCachedInfo::CanSplit(size, partSize))
+        throw SizeRefused("the file size " + std::to_string(size) + " needs more than " +
+                          std::to_string(FileCachedInfo::MaxParts) + " parts of " + std::to_string(partSize) + " bytes");
+    const std::int64_t free = Detail::FreeSpace(filePath);
+    if (free >= 0 && size > free)
+        throw SizeRefused("the file size " + std::to_string(size) + " exceeds the " + std::to_string(free) +
+                          " bytes free for " + filePath);
+}
+
 void VornDownloader::PrepareBody() {
     DownloadInfo& req = *info_;
     const int retries = VornDownloadConfig::RetryCount;
+    std::string sizeCause = "no size query was made";
     while (req.size <= 0 && retryCount < retries) {
-        req.size = GetWebFileSize(req.url);
+        req.size = GetWebFileSize(req.url, &sizeCause);
         ++retryCount;
     }
     if (req.size <= 0) {
-        {
-            std::lock_guard lock(errorLock_);
-            error_ = "the file size is unknown";
-        }
+        // The size queries have logged their errors; the job's error names the last one.
+        SetError("the file size is unknown: " + sizeCause);
         State.store(DownloadState::Failed);
         RunCompleted();
         return;
@@ -285,6 +308,7 @@ void VornDownloader::PrepareBody() {
     }
 
     if (!record) {
+        CheckSpaceFor(req.size, partSize);
         record = FileCachedInfo::Create(req.url, req.crc, req.size, partSize);
         Detail::WriteRecordFile(cacheInfoPath, record->ToText());
         Detail::CreateSizedFile(tmpFilePath, req.size);
@@ -322,9 +346,9 @@ bool VornDownloader::CancelForPause() {
     {
         std::lock_guard lock(JobLock());
         Prepared.clear();
-        Processing.clear();
         fileCachedInfo.reset();
     }
+    unrecorded_.clear();
     State.store(DownloadState::Wait);
     return true;
 }
@@ -338,22 +362,16 @@ void VornDownloader::CancelLocked() {
     }
     for (auto& r : running) r.part->Stop();
     for (auto& r : running) JoinUnlessSelf(r.thread);
-    if (!running.empty()) {
+    if (!running.empty() || !unrecorded_.empty()) {
         // Parts whose bytes all arrived before the stop are kept; then the record in its current form.
-        std::vector<std::shared_ptr<VornDownload>> finished;
-        {
-            std::lock_guard lock(JobLock());
-            for (auto it = Processing.begin(); it != Processing.end();) {
-                if ((*it)->isDownloadFinished.load() && (*it)->error().empty()) {
-                    finished.push_back(*it);
-                    it = Processing.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-        }
-        RecordFinished(std::move(finished));
+        std::vector<std::shared_ptr<VornDownload>> finished = std::move(unrecorded_);
+        unrecorded_.clear();
+        for (auto& r : running)
+            if (r.part->isDownloadFinished.load() && r.part->error().empty()) finished.push_back(r.part);
+        RecordFinished(finished);
     }
+    running.clear();  // closes the streams of the stopped attempts
+    if (recordWriter_) recordWriter_->Stop();
     ReleaseStream();
     ClearThread();
 }
@@ -368,7 +386,7 @@ void VornDownloader::ClearThread() {
 
 // ---- stream pool (under opLock_) ----
 
-PartStream* VornDownloader::GetStream(const std::string& path, std::int64_t offset) {
+std::unique_ptr<PartStream> VornDownloader::GetStream(const std::string& path, std::int64_t offset) {
     std::unique_ptr<PartStream> stream;
     if (!deactiveStreamPool.empty()) {
         stream = std::move(deactiveStreamPool.back());
@@ -379,25 +397,14 @@ PartStream* VornDownloader::GetStream(const std::string& path, std::int64_t offs
         if (stream->fd < 0) throw std::system_error(errno, std::generic_category(), "open " + path);
     }
     stream->position = offset;
-    activeStreamPool.push_back(std::move(stream));
-    return activeStreamPool.back().get();
+    return stream;
 }
 
-void VornDownloader::BackStream(PartStream* stream) {
-    auto it = std::find_if(activeStreamPool.begin(), activeStreamPool.end(),
-                           [&](const auto& s) { return s.get() == stream; });
-    if (it == activeStreamPool.end()) return;
-    deactiveStreamPool.push_back(std::move(*it));
-    activeStreamPool.erase(it);
+void VornDownloader::BackStream(std::unique_ptr<PartStream> stream) {
+    if (stream) deactiveStreamPool.push_back(std::move(stream));
 }
 
-void VornDownloader::ReleaseStream() {
-    for (auto* pool : {&activeStreamPool, &deactiveStreamPool}) {
-        for (auto& s : *pool)
-            if (s->fd >= 0) ::close(s->fd);
-        pool->clear();
-    }
-}
+void VornDownloader::ReleaseStream() { deactiveStreamPool.clear(); }
 
 // ---- transfer ----
 
@@ -415,10 +422,8 @@ void VornDownloader::Start() {
     State.store(DownloadState::Progressing);
 }
 
-void VornDownloader::RecordFinished(std::vector<std::shared_ptr<VornDownload>> finished) {
+void VornDownloader::RecordFinished(const std::vector<std::shared_ptr<VornDownload>>& finished) {
     if (finished.empty()) return;
-    // The bytes reach the disk before a record says they are there.
-    Detail::SyncFile(tmpFilePath);
     std::string text;
     {
         std::lock_guard lock(JobLock());
@@ -431,12 +436,88 @@ void VornDownloader::RecordFinished(std::vector<std::shared_ptr<VornDownload>> f
         }
         text = fileCachedInfo->ToText();
     }
-    try {
-        Detail::WriteRecordFile(cacheInfoPath, text);
-    } catch (const std::exception& e) {
-        // The download goes on; only a resume after a crash loses the parts since the last record.
-        Engine::Log::Error(std::string("Download record write failed: ") + e.what() + "  " + cacheInfoPath);
+    if (!recordWriter_) recordWriter_ = std::make_unique<Detail::RecordWriter>();
+    recordWriter_->Post(tmpFilePath, cacheInfoPath, std::move(text));
+}
+
+VornDownloader::Reaped VornDownloader::ReapEndedParts() {
+    Reaped result;
+    std::vector<Running> ended;
+    {
+        std::lock_guard lock(JobLock());
+        for (auto it = RunningList.begin(); it != RunningList.end();) {
+            if (it->part->Running()) {
+                ++it;
+                continue;
+            }
+            ended.push_back(std::move(*it));
+            it = RunningList.erase(it);
+        }
     }
+    std::vector<std::shared_ptr<VornDownload>> retried;
+    for (auto& r : ended) {
+        JoinUnlessSelf(r.thread);
+        BackStream(std::move(r.stream));
+        auto& part = r.part;
+        const std::string error = part->error();
+        if (error.empty() && part->isDownloadFinished.load()) {
+            result.finished.push_back(part);
+            continue;
+        }
+        // An attempt that ended without its body's end failed, with or without a message.
+        const std::string cause = error.empty() ? std::string("the transfer ended early") : error;
+        result.lastError = Detail::Scrub(cause, part->url);
+        result.errors.push_back(Detail::SafeUrl(part->url) + "  " + result.lastError);
+        if (!part->FailedForGood() && part->retryCount < VornDownloadConfig::RetryCount) {
+            part->retryCount++;
+            part->ResetForRetry();  // each attempt is judged by itself
+            retried.push_back(part);
+        } else {
+            result.jobFailed = true;
+        }
+    }
+    if (!retried.empty()) {
+        // A retry goes first, so a part that keeps failing fails the job before the rest is tried.
+        std::lock_guard lock(JobLock());
+        Prepared.insert(Prepared.begin(), retried.begin(), retried.end());
+    }
+    return result;
+}
+
+void VornDownloader::StartParts() {
+    std::vector<std::shared_ptr<VornDownload>> starting;
+    {
+        std::lock_guard lock(JobLock());
+        int n = PartsToStart(static_cast<int>(RunningList.size()), static_cast<int>(Prepared.size()),
+                             VornDownloadConfig::MaxDownThreadCount);
+        for (int i = 0; i < n; ++i) {
+            starting.push_back(std::move(Prepared.front()));
+            Prepared.pop_front();
+        }
+    }
+    for (std::size_t i = 0; i < starting.size(); ++i) {
+        auto& part = starting[i];
+        Running attempt{std::thread(), part, nullptr};
+        try {
+            attempt.stream = GetStream(tmpFilePath, part->offset + part->downloadedLength.load());
+            part->MarkStarted();
+            PartStream* stream = attempt.stream.get();
+            attempt.thread = std::thread([part, stream] { part->Run(stream); });
+        } catch (...) {
+            // Parts not started go back to the queue; the job fails with the error.
+            std::lock_guard lock(JobLock());
+            Prepared.insert(Prepared.begin(), starting.begin() + static_cast<std::ptrdiff_t>(i), starting.end());
+            throw;
+        }
+        std::lock_guard lock(JobLock());
+        RunningList.push_back(std::move(attempt));
+        LogManager::Log("Prepared: i: ", RunningList.size(), "   ", part->url, "  Part: ", part->partNum);
+    }
+}
+
+bool VornDownloader::NothingLeft() {
+    std::lock_guard lock(JobLock());
+    return RunningList.empty() && Prepared.empty() && unrecorded_.empty();
 }
 
 void VornDownloader::Update() {
@@ -446,104 +527,27 @@ void VornDownloader::Update() {
     }
     bool failed = false;
     try {
-        std::unique_lock op(opLock_);
+        std::lock_guard op(opLock_);
         if (State.load() != DownloadState::Progressing) return;
-        std::vector<std::string> errors;
-        std::vector<Running> reaped;
-        std::vector<std::shared_ptr<VornDownload>> retried;
-        {
-            std::lock_guard lock(JobLock());
-            for (auto it = RunningList.begin(); it != RunningList.end();) {
-                auto& part = it->part;
-                std::string error = part->error();
-                bool finished = part->isDownloadFinished.load();
-                if (part->Running() && error.empty() && !finished) {
-                    ++it;
-                    continue;
-                }
-                if (!error.empty() || !finished) {
-                    errors.push_back(Detail::SafeUrl(part->url) + "  " + Detail::Scrub(error, part->url));
-                    Processing.erase(std::remove(Processing.begin(), Processing.end(), part), Processing.end());
-                    if (part->retryCount < VornDownloadConfig::RetryCount) {
-                        part->retryCount++;
-                        retried.push_back(part);
-                        Prepared.push_back(part);
-                    } else {
-                        State.store(DownloadState::Failed);
-                    }
-                }
-                reaped.push_back(std::move(*it));
-                it = RunningList.erase(it);
-            }
-        }
-        for (auto& r : reaped) {
-            r.part->Stop();
-            JoinUnlessSelf(r.thread);
-            BackStream(r.part->writer);
-        }
-        // Each attempt is judged by itself.
-        for (auto& part : retried) part->ResetForRetry();
-        for (auto& e : errors) Engine::Log::Error(e);
-        if (State.load() == DownloadState::Failed) {
+        Reaped reaped = ReapEndedParts();
+        for (auto& e : reaped.errors) Engine::Log::Error(e);
+        unrecorded_.insert(unrecorded_.end(), reaped.finished.begin(), reaped.finished.end());
+        if (reaped.jobFailed) {
+            SetError(reaped.lastError);
+            State.store(DownloadState::Failed);
             failed = true;
         } else if (Engine::Reachability::Get() != Engine::NetworkReachability::NotReachable) {
-            std::vector<std::shared_ptr<VornDownload>> finished;
-            {
-                std::lock_guard lock(JobLock());
-                for (std::size_t i = Processing.size(); i-- > 0;) {
-                    if (Processing[i]->isDownloadFinished.load()) {
-                        finished.push_back(Processing[i]);
-                        Processing.erase(Processing.begin() + static_cast<std::ptrdiff_t>(i));
-                    }
-                }
-            }
-            for (auto& part : finished) BackStream(part->writer);
-            RecordFinished(finished);
-
-            std::vector<std::shared_ptr<VornDownload>> starting;
-            {
-                std::lock_guard lock(JobLock());
-                int n = PartsToStart(static_cast<int>(Processing.size()), static_cast<int>(Prepared.size()),
-                                     VornDownloadConfig::MaxDownThreadCount);
-                for (int i = 0; i < n; ++i) {
-                    starting.push_back(Prepared.front());
-                    Prepared.pop_front();
-                    Processing.push_back(starting.back());
-                }
-            }
-            for (auto& part : starting) {
-                PartStream* stream = GetStream(tmpFilePath, part->offset + part->downloadedLength.load());
-                part->writer = stream;
-                part->MarkStarted();
-                std::thread t;
-                try {
-                    t = std::thread([part, stream] { part->Run(stream); });
-                } catch (...) {
-                    std::lock_guard lock(JobLock());
-                    Processing.erase(std::remove(Processing.begin(), Processing.end(), part), Processing.end());
-                    throw;
-                }
-                std::lock_guard lock(JobLock());
-                RunningList.push_back(Running{std::move(t), part});
-                LogManager::Log("Prepared: i: ", Processing.size(), "   ", part->url, "  Part: ", part->partNum);
-            }
-
-            bool done;
-            {
-                std::lock_guard lock(JobLock());
-                done = Processing.empty() && Prepared.empty() && RunningList.empty();
-            }
-            if (done) {
+            RecordFinished(unrecorded_);
+            unrecorded_.clear();
+            StartParts();
+            if (NothingLeft()) {
                 ReleaseStream();
                 State.store(DownloadState::CheckHash);
                 StartHashThread();
             }
         }
     } catch (const std::exception& e) {
-        {
-            std::lock_guard lock(errorLock_);
-            error_ = e.what();
-        }
+        SetError(e.what());
         State.store(DownloadState::Failed);
         Engine::Log::Error(std::string("Download Error: ") + e.what() + "  " + Detail::SafeUrl(info_->url));
         failed = true;
@@ -568,6 +572,8 @@ void VornDownloader::StartHashThread() {
 void VornDownloader::CheckHash() {
     const DownloadInfo& req = *info_;
     std::string error;
+    // The last record writes end before the check moves or deletes the files.
+    if (recordWriter_) recordWriter_->Stop();
     try {
         std::int64_t length = Detail::FileLength(tmpFilePath);
         if (length < 0) throw std::runtime_error("temporary file missing: " + tmpFilePath);

@@ -18,6 +18,9 @@
 #include "engine/tasks/WaitCondition.h"
 
 namespace VornSys::Download {
+namespace Detail {
+class RecordWriter;
+}
 
 // One file download: prepared on a thread of its own, fetched in parts on part threads, checked
 // on a hash thread. Also a wait object: a routine waiting on it is released once it has ended.
@@ -51,7 +54,8 @@ public:
     // Main thread: starts the preparation thread when the job waits; false when nothing started.
     bool Prepare();
     // The content length of the url (0 after a failure, -1 when the server sends none).
-    static std::int64_t GetWebFileSize(const std::string& url);
+    // `cause`, when given, receives what the query found: its error, or the length it read.
+    static std::int64_t GetWebFileSize(const std::string& url, std::string* cause = nullptr);
     // True while the job has not ended; once ended, releases it and answers false.
     bool KeepWaiting() override;
     // The release: writes the record while parts run, closes the streams, stops the part threads.
@@ -83,26 +87,41 @@ public:
     ManagerData managerData;  // guarded by the manager lock
 
 private:
+    // One attempt of one part on its own thread. The attempt owns its write stream from the
+    // thread's start until the thread is joined; only then does the stream go back to the pool.
     struct Running {
         std::thread thread;
         std::shared_ptr<VornDownload> part;
+        std::unique_ptr<PartStream> stream;
+    };
+    // What one reaping pass found among the ended attempts.
+    struct Reaped {
+        std::vector<std::shared_ptr<VornDownload>> finished;
+        std::vector<std::string> errors;
+        std::string lastError;
+        bool jobFailed = false;
     };
 
     void PrepareDownload();
     void PrepareBody();
+    void CheckSpaceFor(std::int64_t size, std::int64_t partSize) const;
     void CheckHash();
     void RunCompleted();
     void Fail(const std::string& message);
+    void SetError(const std::string& message);
     bool HashMode() const;
     bool MoveToTarget();
     void ClearThread();
     void CancelLocked();
     void StartHashThread();
-    PartStream* GetStream(const std::string& path, std::int64_t offset);
-    void BackStream(PartStream* stream);
+    Reaped ReapEndedParts();
+    void StartParts();
+    bool NothingLeft();
+    std::unique_ptr<PartStream> GetStream(const std::string& path, std::int64_t offset);
+    void BackStream(std::unique_ptr<PartStream> stream);
     void ReleaseStream();
-    // Records parts whose bytes are in: syncs the temporary, updates and writes the record.
-    void RecordFinished(std::vector<std::shared_ptr<VornDownload>> finished);
+    // Marks parts whose bytes are in and hands the record to the record writer.
+    void RecordFinished(const std::vector<std::shared_ptr<VornDownload>>& finished);
 
     std::shared_ptr<DownloadInfo> info_;
     mutable std::mutex errorLock_;
@@ -111,15 +130,17 @@ private:
     std::vector<Completed> completed_;
 
     // Guarded by the job lock.
-    std::deque<std::shared_ptr<VornDownload>> Prepared;
-    std::vector<std::shared_ptr<VornDownload>> Processing;
-    std::vector<Running> RunningList;
+    std::deque<std::shared_ptr<VornDownload>> Prepared;  // parts waiting for a thread
+    std::vector<Running> RunningList;                    // parts on a thread
     std::optional<FileCachedInfo> fileCachedInfo;
 
     // Serialises Update and Cancel of this job; never held while taking the manager lock,
     // running a callback, or by a thread that part threads wait for.
     std::mutex opLock_;
-    std::vector<std::unique_ptr<PartStream>> deactiveStreamPool, activeStreamPool;  // under opLock_
+    std::vector<std::unique_ptr<PartStream>> deactiveStreamPool;  // idle streams, under opLock_
+    // Parts whose bytes are in, waiting for the network to be reachable to go on record (opLock_).
+    std::vector<std::shared_ptr<VornDownload>> unrecorded_;
+    std::unique_ptr<Detail::RecordWriter> recordWriter_;
 
     std::thread prepareDownloadThread;
     std::thread checkHashThread;

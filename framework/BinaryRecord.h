@@ -11,10 +11,13 @@
 // File layout (little-endian): "VSOB", u16 format 1, u16 key length, key bytes, u32 record version,
 // u64 payload length, payload. The payload follows the field table: bool u8 (0 or 1), integers and
 // enums fixed width, float/double IEEE bits, text u32 length + bytes, optional/unique_ptr u8 flag
-// + value, list u32 count + items, record u32 field count + fields, Json its text. Every length is
-// checked against the bytes that remain before anything is allocated, and a list item takes at
-// least one byte, so a hostile count cannot cause a huge allocation. A file of another type key,
-// version or field count, a truncated file or trailing bytes is a BinaryFormatError.
+// + value, list u32 count + items, text-keyed map u32 count + (key text, value) pairs, record u32
+// field count + fields, Json its text. Every length and count is checked against the bytes that
+// remain (a count times the least an item can take) before anything is allocated, so a hostile
+// count cannot cause a huge allocation; records nested deeper than kBinaryMaxDepth (possible only
+// with self-referencing records) are refused on writing and reading, so a hostile file cannot
+// exhaust the stack. A file of another type key, version or field count, a truncated or too deeply nested
+// file, or trailing bytes is a BinaryFormatError.
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -22,6 +25,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Export.h"
@@ -40,11 +45,62 @@ concept BinaryRecordType = JsonRecordType<T> && requires {
     { T::BinaryVersion } -> std::convertible_to<std::uint32_t>;
 };
 
+// Records nested deeper than this are refused (the JSON form's limit).
+inline constexpr int kBinaryMaxDepth = kJsonMaxDepth;
+
 namespace BinaryDetail {
 
 static_assert(std::endian::native == std::endian::little, "binary object files are little-endian");
 
-class Writer {
+// Counts the records a writer or reader is inside.
+class Depth {
+public:
+    class Nest {
+    public:
+        explicit Nest(Depth& d) : d_(d) {
+            if (++d_.level_ > kBinaryMaxDepth) {
+                --d_.level_;
+                throw BinaryFormatError("binary object file nests records deeper than " + std::to_string(kBinaryMaxDepth));
+            }
+        }
+        ~Nest() { --d_.level_; }
+        Nest(const Nest&) = delete;
+        Nest& operator=(const Nest&) = delete;
+
+    private:
+        Depth& d_;
+    };
+
+private:
+    int level_ = 0;
+};
+
+template <typename F> struct FieldMember;
+template <typename C, typename M> struct FieldMember<JsonField<C, M>> { using type = M; };
+
+// The fewest bytes a value of type T takes in a file; a container's items are not counted, so
+// self-referencing records have a size too.
+template <typename T>
+constexpr std::size_t MinWireSize() {
+    using JsonDetail::IsOptional, JsonDetail::IsUniquePtr, JsonDetail::IsVector;
+    if constexpr (std::is_same_v<T, bool>) {
+        return 1;
+    } else if constexpr (std::is_integral_v<T> || std::is_floating_point_v<T> || std::is_enum_v<T>) {
+        return sizeof(T);
+    } else if constexpr (IsOptional<T>::value || IsUniquePtr<T>::value) {
+        return 1;
+    } else if constexpr (JsonRecordType<T>) {
+        using Fields = std::remove_const_t<decltype(T::JsonFields())>;
+        return []<std::size_t... I>(std::index_sequence<I...>) {
+            return std::size_t{4} + (std::size_t{0} + ... +
+                                     MinWireSize<typename FieldMember<std::tuple_element_t<I, Fields>>::type>());
+        }(std::make_index_sequence<std::tuple_size_v<Fields>>{});
+    } else {
+        return 4;  // text, Json, list and map: their u32 length or count
+    }
+}
+
+class Writer : public Depth {
 public:
     void Bytes(const void* p, std::size_t n) {
         const auto* b = static_cast<const std::uint8_t*>(p);
@@ -58,7 +114,7 @@ public:
     std::vector<std::uint8_t> out;
 };
 
-class Reader {
+class Reader : public Depth {
 public:
     Reader(const std::uint8_t* p, std::size_t n) : p_(p), end_(p + n) {}
     std::size_t Remaining() const { return static_cast<std::size_t>(end_ - p_); }
@@ -72,9 +128,10 @@ public:
         Bytes(&v, sizeof v);
         return v;
     }
-    std::size_t Length() {
+    // A count of items that take at least itemSize bytes each; a text length has itemSize 1.
+    std::size_t Length(std::size_t itemSize = 1) {
         auto n = Fixed<std::uint32_t>();
-        if (n > Remaining()) throw BinaryFormatError("binary object file is truncated");
+        if (n > Remaining() / itemSize) throw BinaryFormatError("binary object file is truncated");
         return n;
     }
 
@@ -106,7 +163,14 @@ void Put(Writer& w, const T& value) {
     } else if constexpr (IsVector<T>::value) {
         w.Length(value.size());
         for (const auto& item : value) Put(w, item);
+    } else if constexpr (JsonDetail::TextKeyedMap<T>) {
+        w.Length(value.size());
+        for (const auto& [key, item] : value) {
+            Put(w, key);
+            Put(w, item);
+        }
     } else if constexpr (JsonRecordType<T>) {
+        Depth::Nest nest(w);
         constexpr auto fields = T::JsonFields();
         w.Length(std::tuple_size_v<std::remove_const_t<decltype(fields)>>);
         std::apply([&](const auto&... f) { (Put(w, value.*(f.member)), ...); }, fields);
@@ -149,14 +213,25 @@ void Get(Reader& r, T& value) {
             Get(r, *value);
         }
     } else if constexpr (IsVector<T>::value) {
-        // Every item takes at least one byte, so Length() bounds the count by the file size.
-        std::size_t n = r.Length();
+        std::size_t n = r.Length(MinWireSize<typename T::value_type>());
         value.clear();
         for (std::size_t i = 0; i < n; ++i) {
             value.emplace_back();
             Get(r, value.back());
         }
+    } else if constexpr (JsonDetail::TextKeyedMap<T>) {
+        std::size_t n = r.Length(MinWireSize<std::string>() + MinWireSize<typename T::mapped_type>());
+        value.clear();
+        for (std::size_t i = 0; i < n; ++i) {
+            std::string key;
+            Get(r, key);
+            typename T::mapped_type item{};
+            Get(r, item);
+            if (!value.emplace(std::move(key), std::move(item)).second)
+                throw BinaryFormatError("repeated key in binary object file");
+        }
     } else if constexpr (JsonRecordType<T>) {
+        Depth::Nest nest(r);
         constexpr auto fields = T::JsonFields();
         constexpr std::size_t count = std::tuple_size_v<std::remove_const_t<decltype(fields)>>;
         if (r.Fixed<std::uint32_t>() != count) throw BinaryFormatError("record layout differs in binary object file");

@@ -42,6 +42,9 @@ std::uint32_t Crc32Helper::Compute(std::span<const std::uint8_t> bytes) {
 }
 
 std::uint32_t Crc32Helper::Compute(std::istream& stream) {
+    // A stream that failed to open or failed before has no bytes to stand for: an error, left in
+    // the stream's state for the caller to see too.
+    if (!stream) throw std::ios_base::failure("stream is not readable");
     std::unique_ptr<char[]> buf(new char[kChunk]);
     std::uint32_t crc = 0;
     while (stream) {
@@ -49,8 +52,9 @@ std::uint32_t Crc32Helper::Compute(std::istream& stream) {
         std::streamsize n = stream.gcount();
         if (n > 0) crc = libdeflate_crc32(crc, buf.get(), static_cast<std::size_t>(n));
     }
-    if (stream.bad()) throw std::ios_base::failure("read error");
-    // Reaching the end is not an error: leave the stream usable (positioned at its end).
+    // Only a stop at the end is a checksum; anything else is a read error, and its state stays.
+    if (stream.bad() || !stream.eof()) throw std::ios_base::failure("read error");
+    // The short read at the end set failbit with eofbit: leave the stream usable, at its end.
     stream.clear(stream.rdstate() & ~(std::ios::failbit | std::ios::eofbit));
     return crc;
 }

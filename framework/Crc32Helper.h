@@ -19,7 +19,8 @@ public:
     // Read errors throw.
     static std::string CalcHash(const std::string& filePath);
     // 8 lower-case hex digits of the stream from its current position to its end; the stream is
-    // neither rewound nor closed. Read errors throw.
+    // neither rewound nor closed. Read errors throw, as does a stream that is already failed
+    // (one that could not be opened), whose state is left as it is.
     static std::string CalcHash(std::istream& stream);
     // The checksum value in lower-case hex with at least two digits, not filled up to eight
     // (0x5 gives "05", 0xabcd gives "abcd").

@@ -10,7 +10,9 @@ namespace VornSys::Base {
 // A handler value, compared by what it calls: the same function on the same target is equal.
 //  - a free function: equal to the same function;
 //  - a member function bound to an object, Delegate(&obj, &Class::Method): equal for the same
-//    member function on the same object pointer;
+//    member function on the same object, through whichever of its classes the object is reached.
+//    The target is kept as the object seen through the class that declares the method, one address
+//    per object and method, also while the object is being built or destroyed;
 //  - any other callable (a lambda, a functor): each construction makes a new identity, and copies
 //    of that delegate value share it. Two lambdas with the same body are never equal; keep the
 //    delegate value to remove it later, or bind a member function instead.
@@ -62,10 +64,12 @@ public:
         requires std::is_member_function_pointer_v<M> && std::is_invocable_v<M, C*, const Args&...>
     Delegate(C* object, M method) {
         static_assert(sizeof(M) <= kFnBytes);
+        using Declaring = std::conditional_t<std::is_const_v<C>, const MemberClass<M>, MemberClass<M>>;
+        Declaring* through = object;
         std::memcpy(fn_, &method, sizeof method);
-        target_ = const_cast<void*>(static_cast<const void*>(object));
+        target_ = const_cast<void*>(static_cast<const void*>(through));
         kind_ = Kind::Member;
-        invoke_ = reinterpret_cast<ErasedThunk>(&CallMember<C, M>);
+        invoke_ = reinterpret_cast<ErasedThunk>(&CallMember<Declaring, M>);
     }
 
     template <typename F>
@@ -84,6 +88,10 @@ public:
     void operator()(const Args&... args) const { InvokeAs<Args...>(args...); }
 
 private:
+    template <typename M> struct MemberClassOf;
+    template <typename R, typename K> struct MemberClassOf<R K::*> { using type = K; };
+    template <typename M> using MemberClass = typename MemberClassOf<M>::type;
+
     template <typename Fn>
     static void CallFunction(void*, const unsigned char* fn, const Args&... args) {
         Fn f;

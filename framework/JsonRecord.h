@@ -24,6 +24,8 @@
 //                                              nullable nested record): nullopt <-> null
 //   std::unique_ptr<T>                         a nullable T for self-referencing records
 //   std::vector<T>                             a JSON array; null reads as the empty list
+//   std::map<std::string, T> (and classes      a JSON object of the entries, keys in the map's
+//   built on one, as StringIntDic)             order; null reads as the empty map
 //   nested record                              a JSON object; null reads as a default record
 //   VornSys::Tools::Json (ordered_json)        any JSON value, kept as it is
 // Writing: keys in declaration order, nulls written as null, defaults written too. A float is written
@@ -33,8 +35,10 @@
 // member without loss is an error (JsonConvertError), as is a JSON null for a number, boolean or
 // enum member.
 #include <cmath>
+#include <concepts>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -149,6 +153,10 @@ template <typename T> struct IsVector : std::false_type {};
 template <typename T, typename A> struct IsVector<std::vector<T, A>> : std::true_type {};
 template <typename T> struct IsUniquePtr : std::false_type {};
 template <typename T> struct IsUniquePtr<std::unique_ptr<T>> : std::true_type {};
+// A map keyed by text, or a class built on one.
+template <typename T>
+concept TextKeyedMap = requires { typename T::key_type; typename T::mapped_type; } &&
+                       std::derived_from<T, std::map<std::string, typename T::mapped_type>>;
 
 template <typename T> void Write(Json& out, const T& value, const Context& ctx);
 template <typename T> void Read(const Json& in, T& value, const Context& ctx);
@@ -183,6 +191,9 @@ void WriteBuiltin(Json& out, const T& value, const Context& ctx) {
             Write(j, item, ctx);
             out.push_back(std::move(j));
         }
+    } else if constexpr (TextKeyedMap<T>) {
+        out = Json::object();
+        for (const auto& [key, item] : value) Write(out[key], item, ctx);
     } else if constexpr (JsonRecordType<T>) {
         out = Json::object();
         std::apply([&](const auto&... f) {
@@ -236,7 +247,14 @@ const char* TypeLabel() {
     else if constexpr (std::is_same_v<T, std::string>) return "String";
     else if constexpr (std::is_enum_v<T>) return "Enum";
     else if constexpr (IsVector<T>::value) return "List";
+    else if constexpr (TextKeyedMap<T>) return "Dictionary";
     else return "Object";
+}
+
+// The path of a value inside the one at head: "a.b", "a[0]".
+inline std::string ChildPath(std::string head, const std::string& rest) {
+    if (!rest.empty() && rest[0] != '[') head += '.';
+    return head + rest;
 }
 
 template <typename T>
@@ -294,10 +312,20 @@ void ReadBuiltin(const Json& in, T& value, const Context& ctx) {
             try {
                 Read(item, value.back(), ctx);
             } catch (const JsonConvertError& e) {
-                throw JsonConvertError(e.Message(), "[" + std::to_string(index) + "]" +
-                                                        (e.Path().empty() || e.Path()[0] == '[' ? "" : ".") + e.Path());
+                throw JsonConvertError(e.Message(), ChildPath("[" + std::to_string(index) + "]", e.Path()));
             }
             ++index;
+        }
+    } else if constexpr (TextKeyedMap<T>) {
+        value.clear();
+        if (in.is_null()) return;
+        if (!in.is_object()) Fail(in, "Dictionary");
+        for (auto it = in.begin(); it != in.end(); ++it) {
+            try {
+                Read(it.value(), value[it.key()], ctx);
+            } catch (const JsonConvertError& e) {
+                throw JsonConvertError(e.Message(), ChildPath(it.key(), e.Path()));
+            }
         }
     } else if constexpr (JsonRecordType<T>) {
         if (in.is_null()) {
@@ -326,7 +354,7 @@ void ReadBuiltin(const Json& in, T& value, const Context& ctx) {
                         ((i++ == index ? Read(it.value(), value.*(f.member), ctx) : void()), ...);
                     }, fields);
                 } catch (const JsonConvertError& e) {
-                    throw JsonConvertError(e.Message(), key + (e.Path().empty() || e.Path()[0] == '[' ? "" : ".") + e.Path());
+                    throw JsonConvertError(e.Message(), ChildPath(key, e.Path()));
                 }
             }
         }

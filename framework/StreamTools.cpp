@@ -4,13 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
 #include "engine/core/AtomicFile.h"
+#include "engine/core/Errno.h"
 #include "engine/core/Log.h"
 #include "engine/core/UniqueFd.h"
+#include "engine/core/WipeOnExit.h"
 #include "framework/TextDecoding.h"
 #include "framework/TextForm.h"
 
@@ -19,10 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void ThrowErrno(int err, const std::string& what) {
-    throw std::system_error(err, std::generic_category(), what);
-}
-
+using Engine::ThrowErrno;
 using Fd = Engine::UniqueFd;
 
 bool IsFile(const std::string& path) {
@@ -31,21 +33,25 @@ bool IsFile(const std::string& path) {
 }
 
 
-std::vector<std::uint8_t> ReadAll(const std::string& path) {
+// At most `limit` bytes from the start of the file. The read buffer is wiped: the bytes may be a
+// plain module image.
+std::vector<std::uint8_t> ReadAll(const std::string& path, std::size_t limit = SIZE_MAX) {
     Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) ThrowErrno(errno, "cannot open " + path);
     std::vector<std::uint8_t> out;
     struct stat st {};
-    if (::fstat(file.get(), &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-    std::uint8_t buf[65536];
-    for (;;) {
-        ssize_t n = ::read(file.get(), buf, sizeof buf);
+    if (::fstat(file.get(), &st) == 0 && st.st_size > 0)
+        out.reserve(std::min(limit, static_cast<std::size_t>(st.st_size)));
+    std::array<std::uint8_t, 65536> buf;
+    Engine::WipeOnExit wipe(buf);
+    while (out.size() < limit) {
+        ssize_t n = ::read(file.get(), buf.data(), std::min(buf.size(), limit - out.size()));
         if (n < 0) {
             if (errno == EINTR) continue;
             ThrowErrno(errno, "cannot read " + path);
         }
         if (n == 0) break;
-        out.insert(out.end(), buf, buf + n);
+        out.insert(out.end(), buf.begin(), buf.begin() + n);
     }
     return out;
 }
@@ -93,6 +99,11 @@ bool StreamTools::WriteByteFile(const std::string& path, std::string_view text) 
 std::optional<std::vector<std::uint8_t>> StreamTools::ReadByteFile(const std::string& path) {
     if (!IsFile(path)) return std::nullopt;
     return ReadAll(path);
+}
+
+std::optional<std::vector<std::uint8_t>> StreamTools::ReadByteFile(const std::string& path, std::size_t maxBytes) {
+    if (!IsFile(path)) return std::nullopt;
+    return ReadAll(path, maxBytes);
 }
 
 std::string StreamTools::ToBase64(std::string_view text) {

@@ -40,6 +40,8 @@ public:
     static bool WriteByteFile(const std::string& path, std::string_view text);
     // The whole file; nullopt for a missing file; errors throw.
     static std::optional<std::vector<std::uint8_t>> ReadByteFile(const std::string& path);
+    // At most the first `maxBytes` bytes of the file; otherwise as above.
+    static std::optional<std::vector<std::uint8_t>> ReadByteFile(const std::string& path, std::size_t maxBytes);
 
     // Base64 (standard alphabet, = padding, no line breaks) of the text's UTF-8 bytes.
     static std::string ToBase64(std::string_view text);

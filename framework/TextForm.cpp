@@ -22,48 +22,58 @@ std::string Demangle(const char* name) {
 // plainly while the point stands at most maxPlaces digits after the first one and at most three
 // zeros before it, else as d[.ddd]E+XX (sign always, at least two exponent digits).
 template <typename F>
-std::string FloatTextImpl(F value, int maxPlaces) {
-    if (std::isnan(value)) return "NaN";
-    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-    char sci[64];
+RealText FormatReal(F value, int maxPlaces) {
+    RealText out;
+    auto put = [&out](std::string_view s) {
+        for (char c : s) out.chars[out.size++] = c;
+    };
+    if (std::isnan(value)) {
+        put("NaN");
+        return out;
+    }
+    if (std::isinf(value)) {
+        put(value > 0 ? "Infinity" : "-Infinity");
+        return out;
+    }
+    char sci[48];
     const auto r = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
     const std::string_view text(sci, static_cast<std::size_t>(r.ptr - sci));
     const bool negative = text.front() == '-';
     const std::size_t ePos = text.find('e');
-    std::string digits;
+    char digits[24];
+    int count = 0;
     for (char c : text.substr(negative ? 1 : 0, ePos - (negative ? 1 : 0)))
-        if (c != '.') digits.push_back(c);
+        if (c != '.') digits[count++] = c;
     int exponent = 0;
     std::from_chars(text.data() + ePos + (text[ePos + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
-    const bool zero = digits == "0";
+    const std::string_view all(digits, static_cast<std::size_t>(count));
     // Places before the point; a zero is written plainly.
-    const int point = zero ? 1 : exponent + 1;
+    const int point = all == "0" ? 1 : exponent + 1;
 
-    std::string out;
-    if (negative) out.push_back('-');
-    const int count = static_cast<int>(digits.size());
+    if (negative) put("-");
     if (point > maxPlaces || point < -3) {
-        out.push_back(digits[0]);
+        put(all.substr(0, 1));
         if (count > 1) {
-            out.push_back('.');
-            out.append(digits, 1);
+            put(".");
+            put(all.substr(1));
         }
-        out.push_back('E');
-        out.push_back(exponent < 0 ? '-' : '+');
+        put(exponent < 0 ? "E-" : "E+");
         const int magnitude = exponent < 0 ? -exponent : exponent;
-        if (magnitude < 10) out.push_back('0');
-        out.append(std::to_string(magnitude));
+        if (magnitude < 10) put("0");
+        char exp[8];
+        const auto e = std::to_chars(exp, exp + sizeof exp, magnitude);
+        put(std::string_view(exp, static_cast<std::size_t>(e.ptr - exp)));
     } else if (point <= 0) {
-        out.append("0.");
-        out.append(static_cast<std::size_t>(-point), '0');
-        out.append(digits);
+        put("0.");
+        for (int i = point; i < 0; ++i) put("0");
+        put(all);
     } else if (point >= count) {
-        out.append(digits);
-        out.append(static_cast<std::size_t>(point - count), '0');
+        put(all);
+        for (int i = count; i < point; ++i) put("0");
     } else {
-        out.append(digits, 0, static_cast<std::size_t>(point));
-        out.push_back('.');
-        out.append(digits, static_cast<std::size_t>(point));
+        put(all.substr(0, static_cast<std::size_t>(point)));
+        put(".");
+        put(all.substr(static_cast<std::size_t>(point)));
     }
     return out;
 }
@@ -87,7 +97,9 @@ std::string ExceptionText(const std::exception_ptr& e) {
 
 std::string TypeName(const std::type_info& type) { return Demangle(type.name()); }
 
-std::string FloatText(double value) { return FloatTextImpl(value, 15); }
-std::string FloatText(float value) { return FloatTextImpl(value, 7); }
+RealText FloatChars(double value) { return FormatReal(value, 15); }
+RealText FloatChars(float value) { return FormatReal(value, 7); }
+std::string FloatText(double value) { return std::string(FloatChars(value).view()); }
+std::string FloatText(float value) { return std::string(FloatChars(value).view()); }
 
 }  // namespace VornSys::Base

@@ -19,6 +19,14 @@ VORN_SYS_API std::string ExceptionText(const std::exception& e);
 VORN_SYS_API std::string ExceptionText(const std::exception_ptr& e);
 VORN_SYS_API std::string FloatText(double value);
 VORN_SYS_API std::string FloatText(float value);
+// The same text in a fixed buffer, for callers that must not allocate.
+struct RealText {
+    char chars[40];
+    std::size_t size = 0;
+    std::string_view view() const { return std::string_view(chars, size); }
+};
+VORN_SYS_API RealText FloatChars(double value);
+VORN_SYS_API RealText FloatChars(float value);
 // The readable (demangled) name of a type, "Ns::Type".
 VORN_SYS_API std::string TypeName(const std::type_info& type);
 

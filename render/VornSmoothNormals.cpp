@@ -1,8 +1,6 @@
 #include "render/VornSmoothNormals.h"
 
 #include <cmath>
-#include <limits>
-#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -25,10 +23,8 @@ Vector3 Normalize(Vector3 v) {
     return length > kNormalizeEpsilon ? Vector3(v.x / length, v.y / length, v.z / length) : Vector3::zero();
 }
 
-// The summed normal at the vertex's position, in the vertex's tangent frame, normalised.
-Vector3 SmoothedInFrame(const PositionNormalMap& map, Vector3 position, Vector3 normal, Vector4 tangent) {
-    Vector3 s;
-    if (!map.TryGetValueReadOnly(position, s)) throw std::logic_error("smoothed normals: position missing from the map");
+// The summed normal s, in the frame of a vertex with this normal and tangent, normalised.
+Vector3 InFrame(Vector3 s, Vector3 normal, Vector4 tangent) {
     Vector3 nrm = Normalize(normal);
     Vector3 tan = Normalize(Vector3(tangent.x, tangent.y, tangent.z));
     Vector3 bit = Normalize(Vector3::Cross(nrm, tan) * tangent.w);
@@ -38,49 +34,7 @@ Vector3 SmoothedInFrame(const PositionNormalMap& map, Vector3 position, Vector3 
 
 float Sign(float x) { return x < 0.0f ? -1.0f : 1.0f; }
 
-struct Inputs {
-    std::vector<Vector3> vertices;
-    std::vector<Vector3> normals;
-    std::vector<Vector4> tangents;
-};
-
-// Steps shared by both forms: read the mesh, refuse it without tangents, fill the map in vertex order.
-std::unique_ptr<PositionNormalMap> ReadInputs(const Engine::Gfx::Mesh& mesh, Inputs& in) {
-    if (mesh.tangents().empty()) {
-        Engine::Log::Error(mesh.name + " don't have tangents.");
-        return nullptr;
-    }
-    const std::size_t n = mesh.vertices().size();
-    if (mesh.normals().size() != n)
-        throw std::invalid_argument("smoothed normals: mesh '" + mesh.name + "' has no normals");
-    in.vertices = mesh.vertices();
-    in.normals = mesh.normals();
-    in.tangents = mesh.tangents();
-    auto map = std::make_unique<PositionNormalMap>(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const Vector3 normal = in.normals[i];
-        map->AddOrUpdate(in.vertices[i], normal, [normal](Vector3& sum) {
-            sum.x += normal.x;
-            sum.y += normal.y;
-            sum.z += normal.z;
-        });
-    }
-    return map;
-}
-
-}  // namespace
-
-std::size_t PositionHash::operator()(const Vector3& v) const {
-    auto canonical = [](float f) { return std::isnan(f) ? std::numeric_limits<float>::quiet_NaN() : f; };
-    return Engine::Gfx::Vector3Hash{}(Vector3(canonical(v.x), canonical(v.y), canonical(v.z)));
-}
-
-bool PositionEqual::operator()(const Vector3& a, const Vector3& b) const {
-    auto same = [](float x, float y) { return x == y || (std::isnan(x) && std::isnan(y)); };
-    return same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z);
-}
-
-Vector2 BakeNormalJob::OctahedronNormal(Vector3 v) {
+Vector2 Octahedron(Vector3 v) {
     float a = std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z);
     // Summed normals that cancel out leave no direction; (0, 0) decodes to the vertex's own normal.
     if (!(a > 0.0f)) return Vector2(0.0f, 0.0f);
@@ -90,38 +44,48 @@ Vector2 BakeNormalJob::OctahedronNormal(Vector3 v) {
     return Vector2((1.0f - std::fabs(q)) * Sign(p), (1.0f - std::fabs(p)) * Sign(q));
 }
 
-void BakeNormalJob::Execute(int index) const {
-    const auto i = static_cast<std::size_t>(index);
-    bakedNormals[i] = OctahedronNormal(SmoothedInFrame(*smoothedNormals, vertrx[i], normals[i], tangants[i]));
+// Both job forms, inlined into the batch loop.
+template <class Job>
+Vector3 SmoothedAt(const Job& job, std::size_t i) {
+    return InFrame(job.smoothedNormals->SumAt(i), job.normals[i], job.tangants[i]);
+}
+void Bake(const BakeNormalJob& job, std::size_t i) { job.bakedNormals[i] = Octahedron(SmoothedAt(job, i)); }
+void Bake(const BakeNormalJobV3& job, std::size_t i) { job.bakedNormals[i] = SmoothedAt(job, i); }
+
+// Read the mesh, refuse it without tangents, build the map, run the job over every vertex in
+// batches and wait for it. The job reads the mesh's arrays in place.
+template <class Job, class Out>
+std::optional<std::vector<Out>> Compute(const Engine::Gfx::Mesh& mesh) {
+    if (mesh.tangents().empty()) {
+        Engine::Log::Error(mesh.name + " don't have tangents.");
+        return std::nullopt;
+    }
+    const std::size_t n = mesh.vertices().size();
+    if (mesh.normals().size() != n)
+        throw std::invalid_argument("smoothed normals: mesh '" + mesh.name + "' has no normals");
+    const PositionNormalMap map(mesh.vertices(), mesh.normals());
+    std::vector<Out> baked(n);
+    const Job job{mesh.vertices(), mesh.normals(), mesh.tangents(), &map, baked};
+    Engine::Gfx::JobSystem::ParallelFor(0, static_cast<int>(n), kBatchSize, [&job](int b, int e) {
+        for (int i = b; i < e; ++i) Bake(job, static_cast<std::size_t>(i));
+    });
+    return baked;
 }
 
-void BakeNormalJobV3::Execute(int index) const {
-    const auto i = static_cast<std::size_t>(index);
-    bakedNormals[i] = SmoothedInFrame(*smoothedNormals, vertrx[i], normals[i], tangants[i]);
-}
+}  // namespace
+
+Vector2 BakeNormalJob::OctahedronNormal(Vector3 v) { return Octahedron(v); }
+
+void BakeNormalJob::Execute(int index) const { Bake(*this, static_cast<std::size_t>(index)); }
+
+void BakeNormalJobV3::Execute(int index) const { Bake(*this, static_cast<std::size_t>(index)); }
 
 std::optional<std::vector<Vector2>> VornSmoothNormals::ComputeSmoothedNormals(const Engine::Gfx::Mesh& mesh) {
-    Inputs in;
-    std::unique_ptr<PositionNormalMap> map = ReadInputs(mesh, in);
-    if (!map) return std::nullopt;
-    std::vector<Vector2> baked(in.vertices.size());
-    BakeNormalJob job{in.vertices, in.normals, in.tangents, map.get(), baked};
-    Engine::Gfx::JobSystem::ScheduleParallelFor(static_cast<int>(baked.size()), kBatchSize,
-                                                [&job](int i) { job.Execute(i); })
-        .Complete();
-    return baked;
+    return Compute<BakeNormalJob, Vector2>(mesh);
 }
 
 std::optional<std::vector<Vector3>> VornSmoothNormals::ComputeSmoothedNormalsV3(const Engine::Gfx::Mesh& mesh) {
-    Inputs in;
-    std::unique_ptr<PositionNormalMap> map = ReadInputs(mesh, in);
-    if (!map) return std::nullopt;
-    std::vector<Vector3> baked(in.vertices.size());
-    BakeNormalJobV3 job{in.vertices, in.normals, in.tangents, map.get(), baked};
-    Engine::Gfx::JobSystem::ScheduleParallelFor(static_cast<int>(baked.size()), kBatchSize,
-                                                [&job](int i) { job.Execute(i); })
-        .Complete();
-    return baked;
+    return Compute<BakeNormalJobV3, Vector3>(mesh);
 }
 
 }  // namespace VornSys::SmoothNormals

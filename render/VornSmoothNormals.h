@@ -1,28 +1,15 @@
 #pragma once
-#include <cstddef>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "engine/core/Export.h"
 #include "engine/core/Math.h"
-#include "engine/gfx/ConcurrentHashMap.h"
 #include "engine/gfx/GfxTypes.h"
 #include "engine/gfx/Mesh.h"
+#include "render/PositionNormalMap.h"
 
 namespace VornSys::SmoothNormals {
-
-// Position keys: equal only when all three coordinates are equal as floats (0 and -0 are one
-// key); NaN coordinates compare equal to NaN so every inserted position can be found again.
-struct PositionHash {
-    std::size_t operator()(const Engine::Vector3& v) const;
-};
-struct PositionEqual {
-    bool operator()(const Engine::Vector3& a, const Engine::Vector3& b) const;
-};
-
-// Position -> sum of the normals of every vertex at that position.
-using PositionNormalMap = Engine::Gfx::ConcurrentHashMap<Engine::Vector3, Engine::Vector3, PositionHash, PositionEqual>;
 
 enum class SmoothedNormalType { FullVector3 = 0, CompressedVector2 = 1 };
 
@@ -55,8 +42,8 @@ struct VORN_SYS_API BakeNormalJobV3 {
 // Smoothed normals: per vertex, the sum of the normals of all vertices at exactly the same
 // position, in the vertex's own tangent frame (x tangent, y bitangent, z normal), normalised.
 // A mesh without tangents logs "<name> don't have tangents." and gives nothing; a mesh with
-// tangents but without one normal per vertex throws std::invalid_argument. Synchronous; the
-// per-vertex work runs on the job system.
+// tangents but without one normal per vertex throws std::invalid_argument. Synchronous; the map
+// and the per-vertex work run on the job system, reading the mesh's own arrays.
 class VORN_SYS_API VornSmoothNormals {
 public:
     static std::optional<std::vector<Engine::Vector2>> ComputeSmoothedNormals(const Engine::Gfx::Mesh& mesh);

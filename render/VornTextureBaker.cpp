@@ -59,19 +59,9 @@ std::shared_ptr<Engine::Gfx::ComputeShader> KernelAsset() {
     return shader;
 }
 
-std::mutex& KernelBindingMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
 // Thread groups of 8 along x, at most kMaxThreadGroups a dispatch, each part told its first index.
-// The offset goes back to 0 for other users of the asset.
 void DispatchInParts(Engine::Gfx::ComputeShader& shader, int kernel, int n) {
     using Engine::Gfx::ComputeShader;
-    struct ResetOffset {
-        ComputeShader& shader;
-        ~ResetOffset() { shader.SetInt(kIndexOffset, 0); }
-    } reset{shader};
     const std::size_t groups = (static_cast<std::size_t>(n) + 7) / 8;
     for (std::size_t first = 0; first < groups; first += ComputeShader::kMaxThreadGroups) {
         const std::size_t count = std::min<std::size_t>(ComputeShader::kMaxThreadGroups, groups - first);
@@ -124,19 +114,18 @@ std::vector<Vector4> VornTextureBaker::SampleTexture(const Engine::Gfx::Mesh& me
     std::vector<Vector2> uvs;
     mesh.GetUVs(0, uvs);
 
-    auto shader = KernelAsset();
-    const int kernel = shader->FindKernel(kKernelName);
+    // Each call binds its inputs to its own instance of the shared kernel asset, so calls from
+    // several threads never see each other's bindings while their jobs read them.
+    Engine::Gfx::ComputeShader shader = *KernelAsset();
+    const int kernel = shader.FindKernel(kKernelName);
     auto output = std::make_shared<ComputeBuffer>(n, 16);
     auto uvBuffer = std::make_shared<ComputeBuffer>(n, 8, ComputeBufferType::Structured);
     if (!uvs.empty()) uvBuffer->SetData(uvs);
+    shader.SetTexture(kernel, "InputTexture", texture);
+    shader.SetBuffer(kernel, "UVs", uvBuffer);
+    shader.SetBuffer(kernel, "OutputColor", output);
     try {
-        // The kernel asset is shared by every caller: its bindings belong to one call at a time,
-        // until that call's last dispatch has finished reading them.
-        std::lock_guard lock(KernelBindingMutex());
-        shader->SetTexture(kernel, "InputTexture", texture);
-        shader->SetBuffer(kernel, "UVs", uvBuffer);
-        shader->SetBuffer(kernel, "OutputColor", output);
-        DispatchInParts(*shader, kernel, n);
+        DispatchInParts(shader, kernel, n);
     } catch (...) {
         uvBuffer->Release();
         output->Release();

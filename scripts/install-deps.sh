@@ -6,7 +6,7 @@ PACKAGES=(
   cmake g++ make pkg-config
   libcurl4-openssl-dev libssl-dev openssl
   libcpp-httplib-dev
-  nlohmann-json3-dev
+  nlohmann-json3-dev libsimdjson-dev
   libdeflate-dev zlib1g-dev
   libtbb-dev
   libpng-dev libjpeg62-turbo-dev

@@ -6,6 +6,7 @@
 
 #include "engine/java/Interop.h"
 #include "engine/java/Player.h"
+#include "stage/TruncateSaturated.h"
 
 namespace {
 
@@ -28,13 +29,6 @@ std::optional<PowerState>& State() {
     return state;
 }
 
-std::int32_t TruncateSaturated(float value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
-    if (value <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(value);
-}
-
 }  // namespace
 
 float Power::ToMA(float maOrua) { return maOrua < 10000 ? maOrua : maOrua / 1000; }
@@ -47,7 +41,7 @@ void Power::EnsureInitialised() {
     s.manager = J::CallObject(activity, "getSystemService", "java.lang.Object", "batterymanager");
     const float charge = ToMA(static_cast<float>(J::CallInt(s.manager, "getIntProperty", kChargeCounter)));
     const std::int32_t percent = J::CallInt(s.manager, "getIntProperty", kCapacityPercent);
-    s.capacity = TruncateSaturated(charge / (static_cast<float>(percent) / 100));
+    s.capacity = StageDetail::TruncateSaturated(charge / (static_cast<float>(percent) / 100));
     const J::Object filter =
         J::NewObject(J::FindClass("android.content.IntentFilter"), "android.intent.action.BATTERY_CHANGED");
     const J::Object intent = J::CallObject(activity, "registerReceiver", "android.content.Intent",

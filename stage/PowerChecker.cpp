@@ -8,18 +8,13 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Time.h"
+#include "engine/java/Interop.h"
 #include "engine/ui/GUI.h"
 #include "framework/TextForm.h"
 #include "stage/Power.h"
+#include "stage/TruncateSaturated.h"
 
 namespace {
-
-std::int32_t TruncateSaturated(float value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
-    if (value <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(value);
-}
 
 // Fixed with two decimals, halves away from zero (the value's exact digits decide).
 std::string Fixed2(float value) {
@@ -34,20 +29,37 @@ std::string Fixed2(float value) {
 
 }  // namespace
 
-void PowerChecker::Update() {
-    const float now = static_cast<float>(Engine::Time::TimeSinceStart());
-    if (now - t > 1) {
-        t = now;
-        e = Power::electricity();
+// Without a Java backend every reading fails the same way, each frame: the first failure goes on
+// to the engine's log, the rest are known already.
+template <typename F>
+void PowerChecker::ReportingMissingBackendOnce(F&& read) {
+    try {
+        read();
+    } catch (const Engine::Java::NoBackendError&) {
+        if (missingBackendReported_) return;
+        missingBackendReported_ = true;
+        throw;
     }
 }
 
-void PowerChecker::OnGUI() {
+void PowerChecker::Update() {
+    ReportingMissingBackendOnce([this] {
+        const float now = static_cast<float>(Engine::Time::TimeSinceStart());
+        if (now - t > 1) {
+            t = now;
+            e = Power::electricity();
+        }
+    });
+}
+
+void PowerChecker::OnGUI() { ReportingMissingBackendOnce([this] { DrawLabels(); }); }
+
+void PowerChecker::DrawLabels() {
     using VornSys::Base::ToText;
     const std::int32_t capacity = Power::capacity();
     const float voltage = Power::voltage();
     Engine::UI::GUILayout::Label("<size=80>电池总容量" + ToText(capacity) + "毫安,电压" + ToText(voltage) + "伏</size>");
-    Engine::UI::GUILayout::Label("<size=80>实时电流" + ToText(e) + "毫安,实时功率" + ToText(TruncateSaturated(e * voltage)) +
+    Engine::UI::GUILayout::Label("<size=80>实时电流" + ToText(e) + "毫安,实时功率" + ToText(StageDetail::TruncateSaturated(e * voltage)) +
                                  ",满电量能玩" + Fixed2(static_cast<float>(capacity) / e) + "小时</size>");
 }
 

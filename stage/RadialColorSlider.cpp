@@ -14,6 +14,7 @@ void RadialColorSlider::Awake() {
     subscribedPicker_ = picker;
     colorListener_ = picker->onValueChanged().AddListener([this](Engine::UI::Color c) { ColorChanged(c); });
     hsvListener_ = picker->onHSVChanged().AddListener([this](float h, float s, float v) { HSVChanged(h, s, v); });
+    subscribedSliderEvent_ = slider->onValueChangedEvent();
     sliderListener_ = slider->onValueChanged().AddListener([this](float v) { SliderChanged(v); });
 }
 
@@ -22,7 +23,8 @@ void RadialColorSlider::OnDestroy() {
         picker->onValueChanged().RemoveListener(colorListener_);
         picker->onHSVChanged().RemoveListener(hsvListener_);
     }
-    if (auto* s = slider.get()) s->onValueChanged().RemoveListener(sliderListener_);
+    if (auto event = subscribedSliderEvent_.lock()) event->RemoveListener(sliderListener_);
+    subscribedSliderEvent_.reset();
     colorListener_ = hsvListener_ = sliderListener_ = 0;
 }
 

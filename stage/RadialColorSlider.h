@@ -1,11 +1,13 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Export.h"
 #include "engine/core/Handle.h"
 #include "engine/ui/Color.h"
 #include "engine/ui/ColorPicker.h"
+#include "engine/ui/Event.h"
 
 class RadialSlider;
 
@@ -36,8 +38,10 @@ private:
 
     Engine::Handle<RadialSlider> slider;
     bool listen = true;
-    // The picker and slider the subscriptions were made on, so destroy removes exactly those.
+    // The picker and slider event the subscriptions were made on, so destroy removes exactly
+    // those (the slider's event may have been replaced since).
     Engine::Handle<Engine::UI::ColorPicker> subscribedPicker_;
+    std::weak_ptr<Engine::UI::Event<float>> subscribedSliderEvent_;
     std::uint64_t colorListener_ = 0;
     std::uint64_t hsvListener_ = 0;
     std::uint64_t sliderListener_ = 0;

@@ -22,6 +22,8 @@ public:
     // Does not notify.
     void SetNormalizedValue(float value) { m_targetAngle = value; }
     ValueChangedEvent& onValueChanged() { return *_onValueChanged; }
+    // The event itself, for a subscriber that must later find the one it subscribed to.
+    const std::shared_ptr<ValueChangedEvent>& onValueChangedEvent() const { return _onValueChanged; }
     // Replaces the event (its listeners go with it).
     void SetOnValueChanged(std::shared_ptr<ValueChangedEvent> event);
 

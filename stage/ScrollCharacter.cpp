@@ -113,9 +113,8 @@ void ScrollCharacter::Update() {
         moveComplete = false;
         break;
     case Engine::TouchPhase::Ended:
-        m_Dragging = false;
-        break;
     case Engine::TouchPhase::Canceled:
+        m_Dragging = false;
         break;
     }
 }

@@ -15,7 +15,8 @@ class Routine;
 // A touch-swipe carousel of items in the 3D scene: the item at currentIndex sits at centerPos, its
 // neighbours wait at leftPos and rightPos. Touch 0's horizontal movement carries the centre item
 // toward one side anchor and the neighbour from the other side toward the centre (a quarter of the
-// screen width is a full step); after the finger lifts the motion coasts with decaying speed.
+// screen width is a full step); after the finger lifts, or the system cancels the touch, the motion
+// coasts with decaying speed.
 // Touches are read in Update, the items move in LateUpdate. Main thread.
 //
 // A carousel at rest takes motion again when a new touch begins or moves. totalCount must match

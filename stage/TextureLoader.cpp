@@ -39,6 +39,13 @@ std::unique_ptr<WebRequest> StartRead(const std::string& path) {
     return request;
 }
 
+// The same read, done before returning; other requests are left to the frame loop.
+std::unique_ptr<WebRequest> Read(const std::string& path) {
+    std::unique_ptr<WebRequest> request = WebRequest::LocalFile(std::filesystem::path(path));
+    request->SendAndWait();
+    return request;
+}
+
 // The picture of a finished read. Data that does not decode gives the 8 x 8 placeholder, which
 // callers recognise by its size.
 TextureLoader::TexturePtr TextureOf(const WebRequest& request) {
@@ -68,9 +75,8 @@ void TextureLoader::SetTextureDic(TextureMap textures) { textureDic = std::make_
 TextureLoader::TexturePtr TextureLoader::LoadTexture(const std::string& path) {
     if (!FileExists(path)) return nullptr;
     try {
-        std::unique_ptr<WebRequest> request = StartRead(path);
+        std::unique_ptr<WebRequest> request = Read(path);
         LogManager::Log("LoadTexture path: ", path);
-        while (!request->IsDone()) Engine::Net::PollWebRequests();
         TexturePtr texture = TextureOf(*request);
         request.reset();
         if (IsPlaceholder(*texture)) {

@@ -69,6 +69,14 @@ std::vector<TextureScale::ThreadData> TextureScale::Slices(int processorCount, i
 
 void TextureScale::ThreadedScale(Engine::Gfx::Texture2D& tex, int newWidth, int newHeight, bool useBilinear) {
     RunGuard guard;
+    // The source and result copies are as large as the pictures (up to 128 MB each): give the
+    // memory back when the call ends, however it ends.
+    struct ReleaseBuffers {
+        ~ReleaseBuffers() {
+            std::vector<Color>().swap(_texColors);
+            std::vector<Color>().swap(_newColors);
+        }
+    } release;
     Engine::Gfx::Texture::CheckSizeForDescriptor(newWidth, newHeight);
     if (!tex.isReadable()) throw std::logic_error("TextureScale: the texture is not readable");
 

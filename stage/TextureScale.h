@@ -14,7 +14,7 @@ namespace TextureTools {
 // does not depend on the number of slices.
 //
 // All state is process-wide: one resize at a time (a call while one runs throws
-// std::logic_error). Main thread, since the texture is read and written. A non-readable texture
+// std::logic_error). The call's pixel buffers are freed when it returns or throws. Main thread, since the texture is read and written. A non-readable texture
 // throws std::logic_error and a size outside 1..kMaxTextureSize std::invalid_argument, both before
 // anything changes. Bilinear on a source one pixel wide or high repeats its edge.
 class VORN_SYS_API TextureScale {
@@ -32,7 +32,7 @@ public:
     static void Bilinear(Engine::Gfx::Texture2D& tex, int newWidth, int newHeight);
 
     // Row workers over the state a running resize prepared; the range must lie within the
-    // result's rows (std::out_of_range).
+    // result's rows (std::out_of_range, also when no resize is running).
     static void PointScale(const ThreadData& obj);
     static void BilinearScale(const ThreadData& obj);
 

@@ -1,23 +1,21 @@
 #include "startup/AESEncrypt.h"
 
-#include <fcntl.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
-#include <system_error>
 
+#include "engine/core/AtomicFile.h"
 #include "engine/core/Log.h"
-#include "engine/core/UniqueFd.h"
+#include "engine/core/WipeOnExit.h"
+#include "framework/StreamTools.h"
+#include "framework/TextDecoding.h"
 #include "startup/EncryptionSettings.h"
 
 namespace VornSys::Patch::Encryption {
@@ -42,58 +40,23 @@ struct KeyMaterial {
     }
 };
 
-// Decodes one UTF-8 sequence at text[i]; returns its length, or 0 when it is not valid.
-size_t Utf8SequenceLength(std::string_view text, size_t i, uint32_t& cp) {
-    auto b = [&](size_t k) { return static_cast<uint8_t>(text[i + k]); };
-    uint8_t c = b(0);
-    size_t len;
-    uint32_t min;
-    if (c < 0x80) {
-        cp = c;
-        return 1;
-    } else if ((c & 0xE0) == 0xC0) {
-        len = 2, cp = c & 0x1F, min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-        len = 3, cp = c & 0x0F, min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-        len = 4, cp = c & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() - i < len) return 0;
-    for (size_t k = 1; k < len; ++k) {
-        if ((b(k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b(k) & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return len;
-}
-
 // The text padded with blanks to `chars` UTF-16 units, UTF-8 encoded, cut at out.size() bytes.
 // Every unit takes at least one byte and chars == out.size(), so the output is always full.
 void FormBytes(std::string_view text, size_t chars, std::span<uint8_t> out) {
+    // Invalid bytes become U+FFFD, so what is walked below is well-formed UTF-8.
+    std::string clean = VornSys::Tools::TextDecoding::CleanUtf8(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    Engine::WipeOnExit wipe(clean);
     size_t written = 0;
     size_t units = 0;
-    auto put = [&](const uint8_t* bytes, size_t n) {
-        for (size_t k = 0; k < n && written < out.size(); ++k) out[written++] = bytes[k];
-    };
-    static constexpr uint8_t kReplacement[3] = {0xEF, 0xBF, 0xBD};
-    for (size_t i = 0; i < text.size() && written < out.size();) {
-        uint32_t cp = 0;
-        size_t len = Utf8SequenceLength(text, i, cp);
-        if (len == 0) {
-            put(kReplacement, 3);
-            units += 1;
-            i += 1;
-        } else {
-            put(reinterpret_cast<const uint8_t*>(text.data() + i), len);
-            units += cp >= 0x10000 ? 2 : 1;
-            i += len;
-        }
+    for (size_t i = 0; i < clean.size() && written < out.size();) {
+        auto lead = static_cast<uint8_t>(clean[i]);
+        size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        for (size_t k = 0; k < len && written < out.size(); ++k) out[written++] = static_cast<uint8_t>(clean[i + k]);
+        units += len == 4 ? 2 : 1;
+        i += len;
     }
-    static constexpr uint8_t kBlank = 0x20;
     while (units < chars && written < out.size()) {
-        put(&kBlank, 1);
+        out[written++] = 0x20;
         ++units;
     }
     if (written != out.size()) throw std::logic_error("key formation left bytes unset");
@@ -106,13 +69,13 @@ bool FormKeyMaterial(std::string_view key, std::string_view iv, KeyMaterial& km)
         return true;
     }
     std::string strIV = EncryptionSettings::StrIV();
+    Engine::WipeOnExit wipeText(strIV);
     unsigned char decoded[18];
     int n = EVP_DecodeBlock(decoded, reinterpret_cast<const unsigned char*>(strIV.data()),
                             static_cast<int>(strIV.size()));
     bool ok = strIV.size() == 24 && n == 18;
     if (ok) std::memcpy(km.iv.data(), decoded, kIVSize);
     OPENSSL_cleanse(decoded, sizeof decoded);
-    OPENSSL_cleanse(strIV.data(), strIV.size());
     return ok;
 }
 
@@ -149,15 +112,16 @@ bool Run(EVP_CIPHER_CTX* ctx, std::span<const uint8_t> in, size_t chunk, Room ro
     return EVP_CipherFinal_ex(ctx, room(), &outl) == 1 && outl >= 0 && took(static_cast<size_t>(outl));
 }
 
-// One pass fed in chunks of at most 1 MiB. The output is sized once up front so no partial plain
-// text is left behind in a freed block.
+// One pass fed in chunks of at most 1 MiB, its output after `prefix`. The output is sized once up
+// front so no partial plain text is left behind in a freed block.
 std::optional<std::vector<uint8_t>> Crypt(bool encrypt, std::span<const uint8_t> in, std::string_view key,
-                                          std::string_view iv) {
+                                          std::string_view iv, std::string_view prefix = {}) {
     if (in.size() > kMaxLength - kBlock) return std::nullopt;
     Context ctx = MakeContext(encrypt, key, iv);
     if (!ctx) return std::nullopt;
-    std::vector<uint8_t> out(in.size() + kBlock);
-    size_t written = 0;
+    std::vector<uint8_t> out(prefix.size() + in.size() + kBlock);
+    std::copy(prefix.begin(), prefix.end(), out.begin());
+    size_t written = prefix.size();
     bool ok = Run(
         ctx.get(), in, kChunk, [&] { return out.data() + written; },
         [&](size_t n) {
@@ -189,81 +153,15 @@ bool IsHeader(std::span<const uint8_t> head) {
            std::memcmp(head.data(), AESEncrypt::AES_HEAD.data(), head.size()) == 0;
 }
 
-[[noreturn]] void ThrowErrno(const std::string& what) {
-    throw std::system_error(errno, std::system_category(), what);
+bool IsHeaderOf(std::span<const uint8_t> content) {
+    return content.size() >= AESEncrypt::AES_HEAD.size() && IsHeader(content.first(AESEncrypt::AES_HEAD.size()));
 }
 
-using Fd = Engine::UniqueFd;
-
-Fd OpenRead(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) ThrowErrno("open " + path);
-    return Fd(fd);
+// Whether the file begins with the header; only its first bytes are read.
+bool FileIsMarked(const std::string& path) {
+    auto head = VornSys::Tools::StreamTools::ReadByteFile(path, AESEncrypt::AES_HEAD.size());
+    return head && IsHeader(*head);
 }
-
-// Reads until `buffer` is full or the file ends.
-size_t ReadFullFd(int fd, std::span<uint8_t> buffer, const std::string& path) {
-    size_t got = 0;
-    while (got < buffer.size()) {
-        ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ThrowErrno("read " + path);
-        }
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
-    return got;
-}
-
-// The rest of the file from the current offset. Sized from the file's length; should the file
-// grow meanwhile, the buffer is grown by copy and the old block wiped.
-std::vector<uint8_t> ReadRest(int fd, const std::string& path) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) ThrowErrno("stat " + path);
-    off_t pos = ::lseek(fd, 0, SEEK_CUR);
-    if (pos < 0) ThrowErrno("seek " + path);
-    if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > kMaxLength) {
-        throw std::runtime_error("file too large: " + path);
-    }
-    size_t expected = st.st_size > pos ? static_cast<size_t>(st.st_size - pos) : 0;
-    std::vector<uint8_t> data(expected + 1);
-    size_t got = 0;
-    for (;;) {
-        got += ReadFullFd(fd, std::span(data).subspan(got), path);
-        if (got < data.size()) break;
-        if (data.size() > kMaxLength) {
-            OPENSSL_cleanse(data.data(), data.size());
-            throw std::runtime_error("file too large: " + path);
-        }
-        std::vector<uint8_t> grown(data.size() * 2);
-        std::memcpy(grown.data(), data.data(), data.size());
-        OPENSSL_cleanse(data.data(), data.size());
-        data.swap(grown);
-    }
-    if (got < data.size()) OPENSSL_cleanse(data.data() + got, data.size() - got);
-    data.resize(got);
-    return data;
-}
-
-void WriteAllFd(int fd, std::span<const uint8_t> bytes, const std::string& path) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ThrowErrno("write " + path);
-        }
-        done += static_cast<size_t>(n);
-    }
-}
-
-struct WipeOnExit {
-    std::vector<uint8_t>& bytes;
-    ~WipeOnExit() {
-        if (!bytes.empty()) OPENSSL_cleanse(bytes.data(), bytes.size());
-    }
-};
 
 }  // namespace
 
@@ -281,31 +179,19 @@ void AESEncrypt::Encrypt(const std::string& path, const std::string& destPath, s
         }
         fs::remove(destPath);  // a failure here goes to the caller
     }
-    bool created = false;
     try {
-        Fd src = OpenRead(path);
-        std::array<uint8_t, 10> head{};
-        bool marked = IsHeader(std::span(head).first(ReadFullFd(src.get(), head, path)));
-        OPENSSL_cleanse(head.data(), head.size());
-        if (marked) return;
-        if (::lseek(src.get(), 0, SEEK_SET) != 0) ThrowErrno("seek " + path);
-        std::vector<uint8_t> plain = ReadRest(src.get(), path);
-        WipeOnExit wipe{plain};
-        if (!src.Close()) ThrowErrno("close " + path);
-        if (plain.size() > kMaxLength - AES_HEAD.size() - kBlock) throw std::runtime_error("file too large: " + path);
-        auto cipher = Encrypt(plain, EncrptyKey, {});
-        if (!cipher) throw std::runtime_error("encryption failed: " + path);
-        int fd = ::open(destPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0) ThrowErrno("create " + destPath);
-        Fd dst(fd);
-        created = true;
-        WriteAllFd(dst.get(), std::span(reinterpret_cast<const uint8_t*>(AES_HEAD.data()), AES_HEAD.size()), destPath);
-        WriteAllFd(dst.get(), *cipher, destPath);
-        if (!dst.Close()) ThrowErrno("close " + destPath);
+        if (FileIsMarked(path)) return;
+        auto plain = VornSys::Tools::StreamTools::ReadByteFile(path);
+        if (!plain) throw std::runtime_error("cannot read " + path);
+        Engine::WipeOnExit wipe(*plain);
+        if (IsHeaderOf(*plain)) return;  // marked meanwhile
+        if (plain->size() > kMaxLength - AES_HEAD.size() - kBlock) throw std::runtime_error("file too large: " + path);
+        auto file = Crypt(true, *plain, EncrptyKey, {}, AES_HEAD);
+        if (!file) throw std::runtime_error("encryption failed: " + path);
+        // Written whole or not at all: a half-written destination would read as a damaged module.
+        Engine::WriteFileAtomically(destPath, file->data(), file->size(), 0644, false);
     } catch (const std::exception& e) {
         Engine::Log::Error(e.what());
-        // A half-written destination would read as a damaged module.
-        if (created) fs::remove(destPath, ec);
     }
 }
 
@@ -325,7 +211,7 @@ bool AESEncrypt::DecryptTo(std::span<const uint8_t> bytes, std::string_view key,
     Context ctx = MakeContext(false, key, {});
     if (!ctx) return false;
     std::vector<uint8_t> piece(kPiece + kBlock);
-    WipeOnExit wipe{piece};
+    Engine::WipeOnExit wipe(piece);
     return Run(
         ctx.get(), bytes, kPiece, [&] { return piece.data(); },
         [&](size_t n) { return n == 0 || out(std::span(piece).first(n)); });
@@ -361,11 +247,10 @@ std::optional<std::vector<uint8_t>> AESEncrypt::DecryptFile(const std::string& p
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
     try {
-        Fd fd = OpenRead(path);
-        std::array<uint8_t, 10> head{};
-        if (!IsHeader(std::span(head).first(ReadFullFd(fd.get(), head, path)))) return std::nullopt;
-        std::vector<uint8_t> rest = ReadRest(fd.get(), path);
-        return Decrypt(rest, EncrptyKey, {});
+        if (!FileIsMarked(path)) return std::nullopt;
+        auto file = VornSys::Tools::StreamTools::ReadByteFile(path);
+        if (!file || !IsHeaderOf(*file)) return std::nullopt;
+        return Decrypt(std::span(*file).subspan(AES_HEAD.size()), EncrptyKey, {});
     } catch (const std::exception& e) {
         Engine::Log::Error("DecryptFile Error! " + path + ", " + e.what());
         return std::nullopt;

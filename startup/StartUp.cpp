@@ -6,12 +6,11 @@
 #include <mutex>
 #include <utility>
 
-#include <openssl/crypto.h>
-
 #include "bridge/ErrorReporter.h"
 #include "bridge/NativeBridge.h"
 #include "engine/assets/AssetObjects.h"
 #include "engine/assets/PackageManager.h"
+#include "engine/assets/ReleaseOnExit.h"
 #include "engine/assets/SafeName.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Paths.h"
@@ -21,6 +20,7 @@
 #include "engine/core/NullReference.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Time.h"
+#include "engine/core/WipeOnExit.h"
 #include "framework/LogManager.h"
 #include "framework/StreamTools.h"
 #include "startup/AppInitDataConfigs.h"
@@ -39,14 +39,6 @@ namespace A = Engine::Assets;
 
 constexpr const char* kBuildinVersion = "buildin";
 constexpr const char* kLocalServer = "local";
-
-// Bytes overwritten with zeros when the holder goes, however the scope is left.
-struct WipeOnExit {
-    std::vector<std::uint8_t>& bytes;
-    ~WipeOnExit() {
-        if (!bytes.empty()) OPENSSL_cleanse(bytes.data(), bytes.size());
-    }
-};
 
 std::mutex g_roadMutex;
 std::shared_ptr<StartUpPackageRoad> g_road;
@@ -339,10 +331,7 @@ void StartUp::Operation_Completed(A::AsyncOperation&) {
         step = "AppInitDataConfigs";
         if (!defaultPackage) throw Engine::NullReference("no package");
         A::AssetHandle handle = defaultPackage->LoadAssetSync(AppInitDataConfigs::kAddress);
-        struct ReleaseOnExit {
-            A::AssetHandle& h;
-            ~ReleaseOnExit() { h.Release(); }
-        } release{handle};
+        A::ReleaseOnExit release(handle);
         if (handle.Status() != A::OperationStatus::Succeed)
             throw std::runtime_error(std::string(AppInitDataConfigs::kAddress) + ": " + handle.LastError());
         auto* asset = handle.GetAssetObject<A::DataAsset>();
@@ -372,17 +361,11 @@ void StartUp::Operation_Completed(A::AsyncOperation&) {
 void StartUp::LoadMetadataForAOTAssembly(A::ResourcePackage* package, const std::vector<std::string>& aotDllList) {
     for (const std::string& address : aotDllList) {
         A::AssetHandle handle = package->LoadRawFileSync(address);
-        struct ReleaseOnExit {
-            A::AssetHandle& h;
-            ~ReleaseOnExit() {
-                if (auto* text = h.GetAssetObject<A::TextAsset>()) text->Wipe();
-                h.Release();
-            }
-        } release{handle};
+        A::ReleaseOnExit release(handle, A::ReleaseOnExit::Bytes::Wipe);
         if (handle.Status() != A::OperationStatus::Succeed)
             throw std::runtime_error("metadata image " + address + ": " + handle.LastError());
         std::vector<std::uint8_t> bytes(handle.GetRawFileData().begin(), handle.GetRawFileData().end());
-        WipeOnExit wipe{bytes};
+        Engine::WipeOnExit wipe(bytes);
         try {
             Engine::Modules::MetadataResult result = Engine::Modules::MetadataImage::Load(bytes, 1);
             if (!result.Ok())

@@ -117,43 +117,8 @@ FakeStageHost::FakeStageHost(const StageConfig& config, StageOutput& output)
 FakeStageHost::~FakeStageHost() { J::SetBackend(previous_); }
 
 std::vector<std::shared_ptr<VornSys::Base::IRelease>> TraceEvents(StageOutput& output) {
-    using MC = Corvalo::MessageCenter;
     std::vector<std::shared_ptr<VornSys::Base::IRelease>> t;
-    Watch(t, output, "StartMainScene", MC::StartMainScene);
-    Watch(t, output, "GetCurrentSceneType", MC::GetCurrentSceneType);
-    Watch(t, output, "ChangeFocus", MC::ChangeFocus);
-    Watch(t, output, "ChangeToCustomAvatarScene", MC::ChangeToCustomAvatarScene);
-    Watch(t, output, "StartCharacterCustomization", MC::StartCharacterCustomization);
-    Watch(t, output, "CompleteCharacterCustomization", MC::CompleteCharacterCustomization);
-    Watch(t, output, "SelectModel", MC::SelectModel);
-    Watch(t, output, "HideAllModel", MC::HideAllModel);
-    Watch(t, output, "LockModel", MC::LockModel);
-    Watch(t, output, "ChangeModel", MC::ChangeModel);
-    Watch(t, output, "ZoomModel", MC::ZoomModel);
-    Watch(t, output, "ChangeBackground", MC::ChangeBackground);
-    Watch(t, output, "ChangeBackgroundDirect", MC::ChangeBackgroundDirect);
-    Watch(t, output, "SetScreenSize", MC::SetScreenSize);
-    Watch(t, output, "RefreshBackground", MC::RefreshBackground);
-    Watch(t, output, "SetJuvoFile", MC::SetJuvoFile);
-    Watch(t, output, "SetStageInfo", MC::SetStageInfo);
-    Watch(t, output, "SetStageType", MC::SetStageType);
-    Watch(t, output, "SetSongName", MC::SetSongName);
-    Watch(t, output, "ChangeOrientation", MC::ChangeOrientation);
-    Watch(t, output, "SetSongTime", MC::SetSongTime);
-    Watch(t, output, "ShowLyric", MC::ShowLyric);
-    Watch(t, output, "SetStageInfoV2", MC::SetStageInfoV2);
-    Watch(t, output, "SetModelIconPath", MC::SetModelIconPath);
-    Watch(t, output, "ChangeQualitySettings", MC::ChangeQualitySettings);
-    Watch(t, output, "OptimalQualitySettings", MC::OptimalQualitySettings);
-    Watch(t, output, "FreezeScreen", MC::FreezeScreen);
-    Watch(t, output, "GetQualitySettings", MC::GetQualitySettings);
-    Watch(t, output, "StartHelloMotion", MC::StartHelloMotion);
-    Watch(t, output, "StartCycleMotion", MC::StartCycleMotion);
-    Watch(t, output, "StartLipMotionPinyin", MC::StartLipMotionPinyin);
-    Watch(t, output, "StopLipMotion", MC::StopLipMotion);
-    Watch(t, output, "NativeOnTouchesBegan", MC::NativeOnTouchesBegan);
-    Watch(t, output, "NativeOnTouchesEnded", MC::NativeOnTouchesEnded);
-    Watch(t, output, "NativeOnTouchesMoved", MC::NativeOnTouchesMoved);
+    Corvalo::MessageCenter::ForEachEvent([&](const char* name, auto& event) { Watch(t, output, name, event); });
     return t;
 }
 

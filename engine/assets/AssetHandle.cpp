@@ -2,6 +2,7 @@
 
 #include "engine/assets/AssetObjects.h"
 #include "engine/assets/PackageInternal.h"
+#include "engine/assets/ReleaseOnExit.h"
 
 namespace Engine::Assets {
 
@@ -41,6 +42,13 @@ void AssetHandle::Release() {
     if (!op_ || op_->released) return;
     op_->released = true;
     op_->result.reset();
+}
+
+ReleaseOnExit::~ReleaseOnExit() {
+    if (bytes_ == Bytes::Wipe) {
+        if (auto* text = handle_.GetAssetObject<TextAsset>()) text->Wipe();
+    }
+    handle_.Release();
 }
 
 }  // namespace Engine::Assets

@@ -7,6 +7,7 @@
 #include "engine/assets/PackageManager.h"
 #include "engine/assets/PackageTypes.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/WipeOnExit.h"
 
 namespace Engine::Assets {
 
@@ -37,9 +38,8 @@ bool IDecryptionServices::DecryptModuleInto(std::span<const uint8_t> encrypted, 
                                             Modules::ModuleImageSink& sink) {
     auto plain = DecryptModule(encrypted, keyText);
     if (!plain) return false;
-    bool stored = sink.Write(*plain);
-    if (!plain->empty()) OPENSSL_cleanse(plain->data(), plain->size());
-    return stored;
+    Engine::WipeOnExit wipe(*plain);
+    return sink.Write(*plain);
 }
 
 void DestroyAsset(Object* asset) {

@@ -1,7 +1,5 @@
 #include "engine/assets/ResourcePackage.h"
 
-#include <openssl/crypto.h>
-
 #include <chrono>
 #include <set>
 #include <stdexcept>
@@ -11,11 +9,13 @@
 #include "engine/assets/PackageInternal.h"
 #include "engine/assets/PackageManager.h"
 #include "engine/assets/PackageTree.h"
+#include "engine/assets/ReleaseOnExit.h"
 #include "engine/assets/SafeName.h"
 #include "engine/assets/Signature.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/WipeOnExit.h"
 #include "engine/modules/ModuleLoader.h"
 #include "engine/tasks/WorkerPool.h"
 
@@ -566,23 +566,12 @@ AssetHandle ResourcePackage::Load(const std::string& address, LoadKind kind, boo
 }
 
 Task<void> ResourcePackage::LoadAssembly(std::string passwd) {
-    struct Wipe {
-        std::string& s;
-        ~Wipe() {
-            if (!s.empty()) OPENSSL_cleanse(s.data(), s.size());
-        }
-    } wipeKey{passwd};
+    Engine::WipeOnExit wipeKey(passwd);
     if (isAssemblyLoaded) co_return;
     auto decryption = params_.decryptionServices;
     for (const auto& address : GetAssemblyAddresses()) {
         AssetHandle h = LoadRawFileSync(address);
-        struct Release {
-            AssetHandle& h;
-            ~Release() {
-                if (auto* t = h.GetAssetObject<TextAsset>()) t->Wipe();
-                h.Release();
-            }
-        } release{h};
+        ReleaseOnExit release(h, ReleaseOnExit::Bytes::Wipe);
         if (h.Status() != OperationStatus::Succeed)
             throw std::runtime_error("LoadAssembly: " + address + ": " + h.LastError());
         if (!decryption) throw std::runtime_error("LoadAssembly: no decryption services for " + address);

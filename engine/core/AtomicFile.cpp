@@ -1,20 +1,51 @@
 #include "engine/core/AtomicFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
+#include "engine/core/Errno.h"
 #include "engine/core/UniqueFd.h"
 
 namespace Engine {
 namespace {
 
-[[noreturn]] void ThrowErrno(int err, const std::string& what) {
-    throw std::system_error(err, std::generic_category(), what);
+// A temporary is named ".<16 hex digits of the target's file name>.tmp.<pid>.<n>": short whatever
+// the target's length, hidden, in the target's folder (so the rename stays on one file system),
+// and tied to the target's name so that the next write of the same file finds what a crashed
+// writer left.
+std::string TemporaryPrefix(const std::string& fileName) {
+    std::uint64_t h = 14695981039346656037ull;  // FNV-1a: stable across builds and runs
+    for (unsigned char c : fileName) h = (h ^ c) * 1099511628211ull;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string prefix = ".";
+    for (int shift = 60; shift >= 0; shift -= 4) prefix.push_back(kHex[(h >> shift) & 0xF]);
+    return prefix + ".tmp.";
+}
+
+// Removes the temporaries of this target whose writing process is gone. Those of live processes
+// (this one included: another thread may be writing the same file) stay. Best effort.
+void RemoveStaleTemporaries(const std::filesystem::path& folder, const std::string& prefix) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        pid_t pid = 0;
+        const char* first = name.data() + prefix.size();
+        const char* last = name.data() + name.size();
+        auto [end, err] = std::from_chars(first, last, pid);
+        if (err != std::errc() || pid <= 0 || end == last || *end != '.') continue;
+        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM) continue;
+        ::unlink(it->path().c_str());
+    }
 }
 
 }  // namespace
@@ -25,11 +56,14 @@ void WriteFileAtomically(const std::string& path, const void* data, std::size_t 
     const fs::path folder = fs::path(path).parent_path();
     if (createFolders && !folder.empty()) fs::create_directories(folder);
 
+    const std::string prefix = TemporaryPrefix(fs::path(path).filename().string());
+    RemoveStaleTemporaries(folder, prefix);
+    const std::string tmpBase = (folder / prefix).string() + std::to_string(::getpid()) + ".";
     static std::atomic<unsigned> counter{0};
     std::string tmp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+        tmp = tmpBase + std::to_string(counter.fetch_add(1));
         fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
         if (fd < 0 && errno != EEXIST) ThrowErrno(errno, "cannot create " + tmp);
     }

@@ -7,8 +7,9 @@
 namespace Engine {
 
 // Replaces `path` with `size` bytes so that a crash or a full disk never leaves a half-written
-// file: the bytes go to a unique sibling temporary, are synced, and the temporary is renamed over
-// the target (then the folder is synced). A failure removes the temporary and throws
+// file: the bytes go to a unique sibling temporary with a short name (so any target name the
+// file system takes works), are synced, and the temporary is renamed over the target (then the
+// folder is synced). Temporaries of the same target left by a writer that died are removed. A failure removes the temporary and throws
 // std::system_error, or std::filesystem::filesystem_error when a missing folder cannot be made.
 // With `createFolders` false a missing folder is a failure.
 VORN_ENGINE_API void WriteFileAtomically(const std::string& path, const void* data, std::size_t size,

@@ -27,12 +27,8 @@ GameObject* GameObject::Create(std::string name, Transform* parent) {
 }
 
 GameObject* GameObject::Find(std::string_view name) {
-    GameObject* found = nullptr;
-    SceneManager::ForEachGameObject([&](GameObject* g) {
-        if (g->name_ == name && g->activeInHierarchy()) found = g;
-        return found != nullptr;
-    });
-    return found;
+    // Host messages look their target up by name for every message: no snapshot, no allocation.
+    return World::Get().FindObject([&](const GameObject* g) { return g->name_ == name && g->activeInHierarchy(); });
 }
 
 GameObject* GameObject::FindWithTag(std::string_view tag) {

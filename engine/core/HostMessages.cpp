@@ -15,14 +15,17 @@ namespace {
 struct Message {
     bool focusChange = false;
     bool focus = false;
-    std::string object, method;
-    std::optional<std::string> text;
+    bool hasText = false;
+    std::string object, method, text;
 };
 
+// Messages are kept with their texts' storage from one frame to the next: a steady stream of
+// messages allocates nothing. The first count of items are the queued ones.
 struct Queue {
     std::mutex mutex;
     std::vector<Message> items;
-    std::vector<Message> spare;  // the last delivered batch, emptied, kept for its capacity
+    std::size_t count = 0;
+    std::vector<Message> spare;  // the last delivered batch, kept for its storage
 };
 
 Queue& Q() {
@@ -30,11 +33,23 @@ Queue& Q() {
     return *q;
 }
 
-void Push(Message m) {
+void Push(bool focusChange, bool focus, std::string_view object, std::string_view method,
+          std::optional<std::string_view> text) {
     auto& q = Q();
     std::lock_guard<std::mutex> lock(q.mutex);
-    q.items.push_back(std::move(m));
+    if (q.count == q.items.size()) q.items.emplace_back();
+    Message& m = q.items[q.count];
+    m.focusChange = focusChange;
+    m.focus = focus;
+    m.object.assign(object);
+    m.method.assign(method);
+    m.hasText = text.has_value();
+    m.text.assign(text ? *text : std::string_view());
+    ++q.count;
 }
+
+// A text longer than this is not kept for reuse.
+constexpr std::size_t kKeptTextCapacity = 64 * 1024;
 
 void DeliverOne(const Message& m) {
     GameObject* target = GameObject::Find(m.object);
@@ -53,7 +68,7 @@ void DeliverOne(const Message& m) {
     Component::HostMethod call = *method;
     static const std::string kNoText;
     try {
-        call(m.text ? *m.text : kNoText);
+        call(m.hasText ? m.text : kNoText);
     } catch (...) {
         Log::Error("HostMessages: " + m.object + "." + m.method + " threw: " + ExceptionMessage(std::current_exception()));
     }
@@ -62,44 +77,49 @@ void DeliverOne(const Message& m) {
 }  // namespace
 
 void HostMessages::Post(std::string_view object, std::string_view method, std::string_view text) {
-    Push(Message{false, false, std::string(object), std::string(method), std::string(text)});
+    Push(false, false, object, method, text);
 }
 
 void HostMessages::Post(std::string_view object, std::string_view method) {
-    Push(Message{false, false, std::string(object), std::string(method), std::nullopt});
+    Push(false, false, object, method, std::nullopt);
 }
 
-void HostMessages::PostFocus(bool hasFocus) { Push(Message{true, hasFocus, {}, {}, std::nullopt}); }
+void HostMessages::PostFocus(bool hasFocus) { Push(true, hasFocus, {}, {}, std::nullopt); }
 
 std::size_t HostMessages::Pending() {
     auto& q = Q();
     std::lock_guard<std::mutex> lock(q.mutex);
-    return q.items.size();
+    return q.count;
 }
 
 void HostMessages::Deliver() {
     auto& q = Q();
     std::vector<Message> batch;
+    std::size_t count = 0;
     {
         std::lock_guard<std::mutex> lock(q.mutex);
         batch.swap(q.items);
+        count = q.count;
+        q.count = 0;
         q.items.swap(q.spare);  // posts during delivery reuse the previous batch's storage
     }
-    for (const Message& m : batch) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const Message& m = batch[i];
         if (m.focusChange)
             World::Get().DeliverFocus(m.focus);
         else
             DeliverOne(m);
     }
-    batch.clear();
+    for (std::size_t i = 0; i < count; ++i)
+        if (batch[i].text.capacity() > kKeptTextCapacity) std::string().swap(batch[i].text);
     std::lock_guard<std::mutex> lock(q.mutex);
-    if (q.spare.capacity() < batch.capacity()) q.spare.swap(batch);
+    if (q.spare.size() < batch.size()) q.spare.swap(batch);
 }
 
 void HostMessages::Clear() {
     auto& q = Q();
     std::lock_guard<std::mutex> lock(q.mutex);
-    q.items.clear();
+    q.count = 0;
 }
 
 }  // namespace Engine

@@ -34,6 +34,19 @@ public:
     std::vector<GameObject*> Subtree(GameObject* root) const;  // pre-order
     std::vector<Behaviour*> AllBehaviours() const;
     std::vector<Scene*> LoadedScenes() const;
+    // The first live object that match accepts, in the order of LoadedScenes. Nothing is copied,
+    // so match must only read.
+    template <typename Match>
+    GameObject* FindObject(Match&& match) const {
+        auto search = [&](const Scene* s) -> GameObject* {
+            for (const auto& g : s->objects_)
+                if (!g->removing_ && match(static_cast<const GameObject*>(g.get()))) return g.get();
+            return nullptr;
+        };
+        for (const auto& s : scenes)
+            if (GameObject* g = search(s.get())) return g;
+        return persistent ? search(persistent.get()) : nullptr;
+    }
 
     // --- lifecycle
     static void AttachSilently(GameObject* g, std::unique_ptr<Component> c);

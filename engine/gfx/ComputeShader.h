@@ -38,6 +38,7 @@ private:
 // A compute shader with named kernels that are CPU functions. Dispatch runs the kernel once per
 // thread of every thread group (group size fixed per kernel), groups in parallel. A kernel
 // invocation must write only what its thread id owns, so results do not depend on the thread count.
+// A copy is an instance of the same kernels with its own bindings and values.
 class VORN_ENGINE_API ComputeShader {
 public:
     using KernelFn = std::function<void(const ComputeContext&, ThreadId)>;

@@ -8,6 +8,7 @@
 
 #include "engine/core/Export.h"
 #include "engine/java/JavaException.h"
+#include "engine/java/NoBackendError.h"
 #include "engine/java/Ref.h"
 #include "engine/java/Value.h"
 
@@ -37,7 +38,7 @@ public:
 
 // The process-wide backend the system calls through. SetBackend returns the previous one.
 VORN_ENGINE_API std::shared_ptr<Interop> SetBackend(std::shared_ptr<Interop> backend);
-// The current backend; throws std::logic_error when none is set.
+// The current backend; throws NoBackendError when none is set.
 VORN_ENGINE_API std::shared_ptr<Interop> Backend();
 
 // Shorthands on the current backend.

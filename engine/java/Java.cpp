@@ -159,6 +159,8 @@ std::shared_ptr<Interop>& CurrentBackend() {
 }
 }  // namespace
 
+NoBackendError::NoBackendError() : std::logic_error("no Java backend is set") {}
+
 std::shared_ptr<Interop> SetBackend(std::shared_ptr<Interop> backend) {
     std::lock_guard lock(BackendMutex());
     std::swap(CurrentBackend(), backend);
@@ -171,7 +173,7 @@ std::shared_ptr<Interop> Backend() {
         std::lock_guard lock(BackendMutex());
         b = CurrentBackend();
     }
-    if (!b) throw std::logic_error("no Java backend is set");
+    if (!b) throw NoBackendError();
     return b;
 }
 

@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
-#include <openssl/crypto.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <mutex>
 
 #include "engine/core/UniqueFd.h"
+#include "engine/core/WipeOnExit.h"
 #include "engine/modules/ModuleEntry.h"
 
 namespace Engine::Modules {
@@ -126,13 +126,6 @@ ModuleEntryFn FindOwnEntry(void* handle) {
     return reinterpret_cast<ModuleEntryFn>(sym);
 }
 
-struct Wipe {
-    std::span<uint8_t> bytes;
-    ~Wipe() {
-        if (!bytes.empty()) OPENSSL_cleanse(bytes.data(), bytes.size());
-    }
-};
-
 LoadResult Fail(LoadCode code, std::string message) { return {code, std::move(message)}; }
 
 }  // namespace
@@ -152,7 +145,7 @@ const char* LoadCodeName(LoadCode code) {
 }
 
 LoadResult ModuleLoader::LoadFromMemory(std::string_view moduleName, std::span<uint8_t> plain) {
-    Wipe wipe{plain};
+    WipeOnExit wipe(plain);
     return LoadFromSource(moduleName, [plain](ModuleImageSink& sink) { return sink.Write(plain); });
 }
 

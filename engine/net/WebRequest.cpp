@@ -150,15 +150,18 @@ void WebRequest::Finish(WebResult result, std::string error) {
     impl_->inFlight = false;
 }
 
-void WebRequest::Send() {
+bool WebRequest::Prepare() {
     Impl& s = *impl_;
-    if (s.sent) return;
+    if (s.sent) return false;
     s.sent = true;
-    if (!s.refused.empty()) return Finish(WebResult::ConnectionError, s.refused);
-    WebRequestDriver& driver = WebRequestDriver::Get();
-    CURLM* multi = driver.Multi();
-    s.easy = multi ? curl_easy_init() : nullptr;
-    if (!s.easy) return Finish(WebResult::ConnectionError, "Out of memory");
+    auto fail = [this](WebResult result, std::string error) {
+        Finish(result, std::move(error));
+        return false;
+    };
+    if (!s.refused.empty()) return fail(WebResult::ConnectionError, s.refused);
+    Detail::GlobalInit();
+    s.easy = curl_easy_init();
+    if (!s.easy) return fail(WebResult::ConnectionError, "Out of memory");
     CURL* e = s.easy;
     s.body = &body_;
 
@@ -173,7 +176,7 @@ void WebRequest::Send() {
         Detail::ApplyNetworkTransport(e, transport);
     }
     if (curl_easy_setopt(e, CURLOPT_URL, url_.c_str()) != CURLE_OK) {
-        return Finish(WebResult::ConnectionError, "Invalid url");
+        return fail(WebResult::ConnectionError, "Invalid url");
     }
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, s.errorBuffer);
 
@@ -183,11 +186,11 @@ void WebRequest::Send() {
         for (const auto& h : headers) hasContentType = hasContentType || Detail::EqualsIgnoreCase(h.first, "Content-Type");
         std::string error;
         s.headerLines = Detail::BuildHeaderLines(headers, s.upload.has_value(), error);
-        if (!error.empty()) return Finish(WebResult::ConnectionError, error);
+        if (!error.empty()) return fail(WebResult::ConnectionError, error);
         // Raw bytes carry no content type unless the caller names one.
         if (s.upload && !hasContentType) {
             curl_slist* next = curl_slist_append(s.headerLines.get(), "Content-Type:");
-            if (!next) return Finish(WebResult::ConnectionError, "Out of memory");
+            if (!next) return fail(WebResult::ConnectionError, "Out of memory");
             (void)s.headerLines.release();
             s.headerLines.reset(next);
         }
@@ -209,9 +212,24 @@ void WebRequest::Send() {
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::OnWrite);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &s);
 
-    if (curl_multi_add_handle(multi, e) != CURLM_OK) return Finish(WebResult::ConnectionError, "Could not start the transfer");
-    driver.active.emplace(e, this);
-    s.inFlight = true;
+    return true;
+}
+
+void WebRequest::Send() {
+    if (!Prepare()) return;
+    WebRequestDriver& driver = WebRequestDriver::Get();
+    CURLM* multi = driver.Multi();
+    if (!multi) return Finish(WebResult::ConnectionError, "Out of memory");
+    if (curl_multi_add_handle(multi, impl_->easy) != CURLM_OK)
+        return Finish(WebResult::ConnectionError, "Could not start the transfer");
+    driver.active.emplace(impl_->easy, this);
+    impl_->inFlight = true;
+}
+
+void WebRequest::SendAndWait() {
+    if (!Prepare()) return;
+    impl_->inFlight = true;
+    Complete(static_cast<int>(curl_easy_perform(impl_->easy)));
 }
 
 void WebRequest::Complete(int curlResult) {

@@ -42,6 +42,9 @@ public:
     // Starts the transfer; it moves on each PollWebRequests(). A refused set-up (a header with
     // CR, LF or NUL, a bad url) ends the request here, done with a connection error.
     void Send();
+    // Send() and block until this request alone is done; the thread waits inside the transfer
+    // (no polling), and other requests stay with PollWebRequests().
+    void SendAndWait();
 
     bool IsDone() const { return done_; }
     WebResult Result() const { return result_; }
@@ -64,6 +67,8 @@ private:
     friend struct WebRequestDriver;
     struct Impl;
     WebRequest();
+    // Sets the transfer up; false when the request was sent before or ended here.
+    bool Prepare();
     void Finish(WebResult result, std::string error);
     void Complete(int curlResult);
 

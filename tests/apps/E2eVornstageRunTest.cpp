@@ -101,9 +101,17 @@ TEST(E2eVornstageRun, JniHost) {
     // The JVM handles SIGSEGV itself, and LeakSanitizer cannot run beside it (sanitizer builds).
     const std::vector<std::string> jvmEnvironment = {
         "ASAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1:detect_leaks=0"};
+#if defined(__SANITIZE_ADDRESS__)
+    // The VM's periodic signal check, part of -Xcheck:jni, takes the sanitizer's sigaction
+    // interception for a changed SIGSEGV handler and prints a warning on stdout at random moments.
+    // The JNI suite checks every call under the sanitizer; here the check runs in plain builds.
+    const std::string checkJni = "--jvm-option=-Xrs";
+#else
+    const std::string checkJni = "--jvm-option=-Xcheck:jni";
+#endif
     Write(dir.Path() / "script.txt", "frames 5\ncall getQualitySettings\nframes 2\n");
     auto r = RunVornstage({"run", "--config", (dir.Path() / "config.json").string(), "--host", "jni", "--classpath",
-                           VORN_JNI_TEST_CLASSES, "--jvm-option=-Xcheck:jni", "--host-script",
+                           VORN_JNI_TEST_CLASSES, checkJni, "--host-script",
                            (dir.Path() / "script.txt").string(), "--fps", "0", "--out", (dir.Path() / "out").string(),
                            "--trace-events"},
                           dir.Path(), {}, jvmEnvironment);

@@ -42,42 +42,7 @@ inline std::string Show(const std::vector<std::string>& list) {
 class EventRecorder {
 public:
     EventRecorder() {
-        using MC = Corvalo::MessageCenter;
-        Watch("StartMainScene", MC::StartMainScene);
-        Watch("GetCurrentSceneType", MC::GetCurrentSceneType);
-        Watch("ChangeFocus", MC::ChangeFocus);
-        Watch("ChangeToCustomAvatarScene", MC::ChangeToCustomAvatarScene);
-        Watch("StartCharacterCustomization", MC::StartCharacterCustomization);
-        Watch("CompleteCharacterCustomization", MC::CompleteCharacterCustomization);
-        Watch("SelectModel", MC::SelectModel);
-        Watch("HideAllModel", MC::HideAllModel);
-        Watch("LockModel", MC::LockModel);
-        Watch("ChangeModel", MC::ChangeModel);
-        Watch("ZoomModel", MC::ZoomModel);
-        Watch("ChangeBackground", MC::ChangeBackground);
-        Watch("ChangeBackgroundDirect", MC::ChangeBackgroundDirect);
-        Watch("SetScreenSize", MC::SetScreenSize);
-        Watch("RefreshBackground", MC::RefreshBackground);
-        Watch("SetJuvoFile", MC::SetJuvoFile);
-        Watch("SetStageInfo", MC::SetStageInfo);
-        Watch("SetStageType", MC::SetStageType);
-        Watch("SetSongName", MC::SetSongName);
-        Watch("ChangeOrientation", MC::ChangeOrientation);
-        Watch("SetSongTime", MC::SetSongTime);
-        Watch("ShowLyric", MC::ShowLyric);
-        Watch("SetStageInfoV2", MC::SetStageInfoV2);
-        Watch("SetModelIconPath", MC::SetModelIconPath);
-        Watch("ChangeQualitySettings", MC::ChangeQualitySettings);
-        Watch("OptimalQualitySettings", MC::OptimalQualitySettings);
-        Watch("FreezeScreen", MC::FreezeScreen);
-        Watch("GetQualitySettings", MC::GetQualitySettings);
-        Watch("StartHelloMotion", MC::StartHelloMotion);
-        Watch("StartCycleMotion", MC::StartCycleMotion);
-        Watch("StartLipMotionPinyin", MC::StartLipMotionPinyin);
-        Watch("StopLipMotion", MC::StopLipMotion);
-        Watch("NativeOnTouchesBegan", MC::NativeOnTouchesBegan);
-        Watch("NativeOnTouchesEnded", MC::NativeOnTouchesEnded);
-        Watch("NativeOnTouchesMoved", MC::NativeOnTouchesMoved);
+        Corvalo::MessageCenter::ForEachEvent([this](const char* name, auto& event) { Watch(name, event); });
     }
     ~EventRecorder() {
         for (auto& t : tokens_) t->Release();

@@ -202,20 +202,47 @@ TEST_F(BridgeTest, ThrowingLaterHandlerKeepsEarlierEvents) {
     EXPECT_EQ(log.Errors(), Strings{"setStageInfo UnityError: " + arg + "  std::runtime_error: boom"});
 }
 
+TEST_F(BridgeTest, HandlerMayCallTheBridgeAgain) {
+    EventRecorder rec;
+    auto token = MessageCenter::SetJuvoFile.Subscribe(
+        [this](const std::string&) { bridge->setStageInfoV2(R"({"Params":["x","y","z",true,"inner",false]})"); });
+    bridge->setStageInfo(R"({"Params":["f","s",true,"outer background"]})");
+    token->Release();
+    EXPECT_EQ(rec.events, (Strings{R"(SetJuvoFile("f"))", R"(SetStageInfoV2("x","y","z",true,false))",
+                                   R"(ChangeBackground(false,"inner",true,false))",
+                                   R"(ChangeBackground(false,"outer background",true,false))",
+                                   R"(SetStageInfo("s",true))"}));
+}
+
 // ---- pause and replay ----
 
 TEST_F(BridgeTest, LastModelChangeWhilePausedIsReplayed) {
-    EventRecorder rec;
-    Focus(false);
-    bridge->changeModel(R"({"Params":["A",true,true,true]})");
-    bridge->changeModel(R"({"Params":["B",true,true,true]})");
-    EXPECT_TRUE(rec.events.empty());
-    Focus(true);
-    EXPECT_EQ(rec.events, Strings{R"(ChangeModel("B",true,true,true,0,""))"});
-    rec.events.clear();
-    Focus(false);
-    Focus(true);
-    EXPECT_TRUE(rec.events.empty()) << "a replayed change is not replayed again";
+    struct Form {
+        const char* a;
+        const char* b;
+        const char* replayed;
+    };
+    const Form forms[] = {
+        {R"({"Params":["A",true,true,true]})", R"({"Params":["B",true,true,true]})",
+         R"(ChangeModel("B",true,true,true,0,""))"},
+        {R"({"Params":["A",true,true,true,1,"a"]})", R"({"Params":["B",true,false,true,2,"b"]})",
+         R"(ChangeModel("B",true,false,true,2,"b"))"},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.b);
+        EventRecorder rec;
+        Focus(false);
+        bridge->changeModel(form.a);
+        bridge->changeModel(form.b);
+        EXPECT_TRUE(rec.events.empty());
+        Focus(true);
+        EXPECT_EQ(rec.events, Strings{form.replayed});
+        rec.events.clear();
+        Focus(true);
+        Focus(false);
+        Focus(true);
+        EXPECT_TRUE(rec.events.empty()) << "a replayed change is cleared, not applied again";
+    }
 }
 
 TEST_F(BridgeTest, EmptyChangeWhilePausedCancelsThePendingOne) {

@@ -50,6 +50,17 @@ TEST(DownloadRecord, SplitTable) {
     EXPECT_EQ(real[1].Start, 52428800);
     EXPECT_EQ(real[1].Length, 1);
     EXPECT_EQ(FileCachedInfo::Split(52428799, VornDownloadConfig::PartSize).at(0).PartNo, -1);
+    // More parts than a record can hold: refused before anything is allocated.
+    const std::pair<std::int64_t, std::int64_t> refused[] = {
+        {1000000000000000LL, 1}, {1000000000000LL, 16384}, {(FileCachedInfo::MaxParts + 1) * P, P},
+        {INT64_MAX, 1}, {INT64_MAX, 3},
+    };
+    for (auto [size, part] : refused) {
+        EXPECT_FALSE(FileCachedInfo::CanSplit(size, part)) << size << "/" << part;
+        EXPECT_TRUE(FileCachedInfo::Split(size, part).empty()) << size << "/" << part;
+    }
+    EXPECT_TRUE(FileCachedInfo::CanSplit(FileCachedInfo::MaxParts * P, P));
+    EXPECT_EQ(FileCachedInfo::Split(FileCachedInfo::MaxParts * P, P).size(), static_cast<size_t>(FileCachedInfo::MaxParts));
 }
 
 TEST(DownloadRecord, ExactTextAndRoundTrip) {

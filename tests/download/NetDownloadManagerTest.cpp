@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -221,4 +222,53 @@ TEST_F(NetDownloadManager, SpeedLimitHoldsPartsBack) {
     ASSERT_TRUE(Finish(job));
     EXPECT_EQ(job->State.load(), DownloadState::Success);
     EXPECT_EQ(ReadFileText(Target("lim.bin")), bytes);
+}
+
+TEST_F(NetDownloadManager, FiveFilesOfManyTinyPartsAreByteExact) {
+    // Over a thousand 1 KiB parts per file, five files at once: streams change hands thousands of
+    // times, and every part's bytes must land at its own offset.
+    VornDownloadConfig::PartSizeOverride = 1024;
+    constexpr int kFiles = 5;
+#if defined(__SANITIZE_THREAD__)
+    // The race detector sees a shared stream at once; fewer parts keep the run short.
+    constexpr std::int64_t kSize = 100 * 1024 + 333;
+    constexpr int kRounds = 1;
+#else
+    constexpr std::int64_t kSize = 1024 * 1024 + 333;
+    constexpr int kRounds = 2;
+#endif
+    for (const CheckType mode : {CheckType::FileSize, CheckType::CRC32}) {
+        for (int round = 0; round < kRounds; ++round) {
+            VornDownloadConfig::CheckType = mode;
+            std::vector<std::string> contents;
+            std::vector<VornDownloadManager::Job> jobs;
+            for (int i = 0; i < kFiles; ++i) {
+                const int n = round * kFiles + i;
+                contents.push_back(PatternBytes(static_cast<size_t>(kSize), static_cast<uint32_t>(500 + n)));
+                server.AddFile(Path(n), contents.back());
+                // Each part arrives in a few writes, so that a part still writes when others end.
+                HttpRule trickle;
+                trickle.trickleBytes = 256;
+                trickle.tricklePauseMs = 1;
+                server.SetRule(Path(n), trickle);
+                jobs.push_back(VornDownloadManager::DownloadAsync(server.Url(Path(n)), save, nullptr, kSize,
+                                                                  VornTest::Crc8(contents.back())));
+            }
+            // Frames back to back, so that parts end while the scheduler runs.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            while (!std::all_of(jobs.begin(), jobs.end(), [](const auto& j) { return Ended(j); }) ||
+                   VornDownloadManager::Working()) {
+                ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+                Frame();
+            }
+            for (int i = 0; i < kFiles; ++i) {
+                const std::string name = Name(round * kFiles + i);
+                EXPECT_EQ(jobs[static_cast<size_t>(i)]->State.load(), DownloadState::Success)
+                    << name << ": " << jobs[static_cast<size_t>(i)]->Error();
+                EXPECT_TRUE(ReadFileText(Target(name)) == contents[static_cast<size_t>(i)]) << name << " differs";
+                std::filesystem::remove(Target(name));
+            }
+            VornDownloadManager::ClearAllDownloads();
+        }
+    }
 }

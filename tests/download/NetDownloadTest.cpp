@@ -3,10 +3,13 @@
 #include <atomic>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "DownloadTestFixture.h"
 #include "download/VornDownloaders.h"
+#include "download/CrashPoints.h"
 #include "support/TlsTestCertificates.h"
 
 using namespace VornSys::Download;
@@ -126,6 +129,7 @@ TEST_F(NetDownload, ServerFaultsEndInTheRightFileOrACleanFailure) {
         HttpRule rule;
         bool knownSize;
         bool succeeds;
+        const char* cause = "";  // what the job's error names when it fails
     };
     auto rule = [](auto edit) {
         HttpRule r;
@@ -134,25 +138,28 @@ TEST_F(NetDownload, ServerFaultsEndInTheRightFileOrACleanFailure) {
     };
     const std::vector<Case> cases = {
         {"no content length, size known", rule([](HttpRule& r) { r.length = HttpRule::Length::CloseDelimited; }), true, true},
-        {"no content length, size asked", rule([](HttpRule& r) { r.length = HttpRule::Length::CloseDelimited; }), false, false},
+        {"no content length, size asked", rule([](HttpRule& r) { r.length = HttpRule::Length::CloseDelimited; }), false, false,
+         "no Content-Length"},
         {"chunked", rule([](HttpRule& r) { r.length = HttpRule::Length::Chunked; }), true, true},
-        {"range ignored", rule([](HttpRule& r) { r.ignoreRange = true; }), true, false},
+        {"range ignored", rule([](HttpRule& r) { r.ignoreRange = true; }), true, false, "ignored the range"},
         {"wrong content-range total",
          rule([](HttpRule& r) {
              r.status = 206;
              r.body = std::string(kPart, 'x');
              r.extraHeaders = {{"Content-Range", "bytes 0-16383/999999"}};
          }),
-         true, false},
+         true, false, "Content-Range bytes 0-16383/999999"},
         {"content-range elsewhere",
          rule([](HttpRule& r) {
              r.status = 206;
              r.body = std::string(kPart, 'x');
              r.extraHeaders = {{"Content-Range", "bytes 100-16483/40000"}};
          }),
-         true, false},
-        {"404", rule([](HttpRule& r) { r.status = 404; }), false, false},
-        {"500 on every part", rule([](HttpRule& r) { r.status = 500; }), true, false},
+         true, false, "does not match the range"},
+        {"404", rule([](HttpRule& r) { r.status = 404; }), false, false, "404"},
+        {"500 on the size query", rule([](HttpRule& r) { r.status = 500; }), false, false, "500"},
+        {"short body", rule([](HttpRule& r) { r.dropAfterBytes = 100; }), true, false, "bytes remaining"},
+        {"500 on every part", rule([](HttpRule& r) { r.status = 500; }), true, false, "500"},
         {"500 twice, then fine", rule([](HttpRule& r) { r.failFirst = 2; }), true, true},
         {"stall longer than the time-out", rule([](HttpRule& r) { r.stallAfterBytes = 9000; r.stallMs = 1500; }), true, true},
     };
@@ -175,6 +182,7 @@ TEST_F(NetDownload, ServerFaultsEndInTheRightFileOrACleanFailure) {
             EXPECT_TRUE(NoLeftovers(name)) << c.name;
         } else {
             EXPECT_EQ(job->State.load(), DownloadState::Failed) << c.name;
+            EXPECT_NE(job->Error().find(c.cause), std::string::npos) << c.name << ": [" << job->Error() << "]";
             EXPECT_FALSE(std::filesystem::exists(Target(name))) << c.name;
             // A missing length is no error of the request: the size stays unknown.
             if (c.knownSize) {
@@ -355,6 +363,10 @@ TEST_F(NetDownload, CredentialsNeverLogged) {
         EXPECT_EQ(line.find("s3cr3tpw"), std::string::npos) << line;
         EXPECT_EQ(line.find("hunter22"), std::string::npos) << line;
     }
+    // The url is logged exactly as it reads without its credentials.
+    const std::string bare = server.Url("/bad.bin");
+    EXPECT_EQ(CountContaining(log.Errors(), "   " + bare), 1u);
+    for (const auto& line : log.Errors()) EXPECT_EQ(line.find("@"), std::string::npos) << line;
 }
 
 TEST_F(NetDownload, ExistingTargetsPassWithoutNetwork) {
@@ -524,4 +536,133 @@ TEST_F(NetDownload, BodyLongerThanItsRangeStopsAtThePartEnd) {
     EXPECT_EQ(job->State.load(), DownloadState::Success) << job->Error();
     EXPECT_EQ(ReadFileText(Target("long.bin")), bytes);
     EXPECT_EQ(server.RequestCount("/long.bin"), 1u);  // all bytes in: finished without another request
+}
+
+TEST_F(NetDownload, FailuresBeforeAnyByteNameTheirCause) {
+    // A closed port: a server that was started and stopped.
+    std::string closedUrl;
+    {
+        VornTest::HttpTestServer gone;
+        closedUrl = gone.Url("/gone.bin");
+    }
+    HttpRule slow;
+    slow.delayMs = 1500;
+    server.AddFile("/slow.bin", "abc");
+    server.SetRule("/slow.bin", slow);
+    VornDownloadConfig::TimeOutWaitOverride = 200;
+    struct Case {
+        std::string url;
+        std::int64_t size;  // 0: asked from the server
+        const char* cause;
+    };
+    const Case cases[] = {
+        {closedUrl, 0, "onnect"},
+        {closedUrl, 3, "onnect"},
+        {"http://[::1/x.bin", 0, "URL"},
+        {"ftp://127.0.0.1/x.bin", 0, "http or https"},
+        {"ftp://127.0.0.1/x.bin", 3, "http or https"},
+        {server.Url("/slow.bin"), 3, "no response within 200 ms"},
+    };
+    for (const auto& c : cases) {
+        auto job = VornDownloadManager::DownloadAsync(c.url, save, nullptr, c.size);
+        ASSERT_TRUE(Finish(job)) << c.url;
+        EXPECT_EQ(job->State.load(), DownloadState::Failed) << c.url;
+        if (c.size == 0) {
+            EXPECT_NE(job->Error().find("the file size is unknown: "), std::string::npos) << c.url << ": " << job->Error();
+        }
+        EXPECT_NE(job->Error().find(c.cause), std::string::npos) << c.url << ": " << job->Error();
+        VornDownloadManager::ClearAllDownloads();
+    }
+}
+
+TEST_F(NetDownload, IgnoredRangeOnAManyPartFileSendsNoStormOfRequests) {
+    const std::string bytes = PatternBytes(40 * kPart, 21);
+    server.AddFile("/ign.bin", bytes);
+    HttpRule r;
+    r.ignoreRange = true;
+    server.SetRule("/ign.bin", r);
+    VornTest::LogCapture log;
+    auto job = VornDownloadManager::DownloadAsync(server.Url("/ign.bin"), save);
+    ASSERT_TRUE(Finish(job));
+    EXPECT_EQ(job->State.load(), DownloadState::Failed);
+    EXPECT_NE(job->Error().find("ignored the range"), std::string::npos) << job->Error();
+    // The size query and the first parts at once; none is retried.
+    EXPECT_LE(server.RequestCount("/ign.bin"), 1u + 5u);
+    EXPECT_LE(CountContaining(log.Errors(), "ignored the range"), 5u);
+}
+
+TEST_F(NetDownload, AFailingPartIsTriedOnceAndThenAsOftenAsTheRetryCount) {
+    server.AddFile("/r.bin", PatternBytes(1000, 8));
+    HttpRule r;
+    r.status = 500;
+    server.SetRule("/r.bin", r);
+    const int saved = VornDownloadConfig::RetryCount;
+    for (int retries : {0, 1, 3}) {
+        VornDownloadConfig::RetryCount = retries;
+        server.ClearLog();
+        VornTest::LogCapture log;
+        auto job = VornDownloadManager::DownloadAsync(server.Url("/r.bin"), save, nullptr, 1000);
+        ASSERT_TRUE(Finish(job)) << retries;
+        EXPECT_EQ(job->State.load(), DownloadState::Failed) << retries;
+        EXPECT_EQ(server.RequestCount("/r.bin"), static_cast<size_t>(retries + 1)) << retries;
+        EXPECT_EQ(CountContaining(log.Errors(), "/r.bin  "), static_cast<size_t>(retries + 1)) << retries;
+        VornDownloadManager::ClearAllDownloads();
+    }
+    VornDownloadConfig::RetryCount = saved;
+}
+
+TEST_F(NetDownload, AbsurdDeclaredSizesAreRefusedBeforeAnyFileIsMade) {
+    const std::int64_t sizes[] = {1000000000000LL, 1000000000000000LL, INT64_MAX};
+    int index = 0;
+    for (std::int64_t size : sizes) {
+        for (bool declaredByServer : {true, false}) {
+            const std::string path = "/huge" + std::to_string(index++) + ".bin";
+            server.AddFile(path, PatternBytes(100, 3));
+            HttpRule r;
+            r.length = HttpRule::Length::CloseDelimited;
+            r.extraHeaders = {{"Content-Length", std::to_string(size)}};
+            server.SetRule(path, r);
+            VornTest::LogCapture log;
+            std::atomic<int> calls{0};
+            auto job = VornDownloadManager::DownloadAsync(server.Url(path), save, [&](VornDownloader&) { ++calls; },
+                                                          declaredByServer ? 0 : size);
+            // The callback runs on the prepare thread once the state is set.
+            ASSERT_TRUE(RunUntil([&] { return Ended(job) && calls.load() > 0 && !VornDownloadManager::Working(); }))
+                << size;
+            EXPECT_EQ(job->State.load(), DownloadState::Failed) << size;
+            EXPECT_EQ(calls.load(), 1) << size;
+            EXPECT_NE(job->Error().find(std::to_string(size)), std::string::npos) << job->Error();
+            EXPECT_FALSE(log.Errors().empty()) << size;
+            EXPECT_TRUE(NoLeftovers(path.substr(1))) << size;
+            EXPECT_EQ(server.RequestCount(path), declaredByServer ? 1u : 0u) << size;
+        }
+    }
+}
+
+namespace {
+std::atomic<int> g_recordWritesOnFrameThread{0};
+std::atomic<int> g_recordWrites{0};
+std::thread::id g_frameThread;
+void CountRecordWrites(const char* point, std::int64_t) {
+    if (std::string_view(point) != "after-record-write") return;
+    ++g_recordWrites;
+    if (std::this_thread::get_id() == g_frameThread) ++g_recordWritesOnFrameThread;
+}
+}  // namespace
+
+TEST_F(NetDownload, RecordWritesAndSyncsStayOffTheFrameThread) {
+    const std::string bytes = PatternBytes(8 * kPart + 5, 31);
+    server.AddFile("/off.bin", bytes);
+    g_frameThread = std::this_thread::get_id();
+    g_recordWrites = 0;
+    g_recordWritesOnFrameThread = 0;
+    SetCrashHandler(&CountRecordWrites);
+    auto job = VornDownloadManager::DownloadAsync(server.Url("/off.bin"), save, nullptr, 0, VornTest::Crc8(bytes));
+    const bool finished = Finish(job);
+    SetCrashHandler(nullptr);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(job->State.load(), DownloadState::Success) << job->Error();
+    EXPECT_EQ(ReadFileText(Target("off.bin")), bytes);
+    EXPECT_GE(g_recordWrites.load(), 2);  // the new record, then at least one with finished parts
+    EXPECT_EQ(g_recordWritesOnFrameThread.load(), 0);
 }

@@ -112,6 +112,15 @@ TEST_F(NetFetchKill, PlainRunSucceedsAndWrongCrcFails) {
     RunResult bad = RunFetch({"--out", out, "--part-size", "16384", server.Url("/k/file.bin") + "#00000000"}, {});
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_FALSE(std::filesystem::exists(out + "/file.bin"));
+    // A CRC argument that is no CRC-32 text is refused before any request.
+    for (const char* crc : {"#zzzz", "#", "#123456789", "#12 4"}) {
+        Reset();
+        server.ClearLog();
+        RunResult refused = RunFetch({"--out", out, server.Url("/k/file.bin") + crc}, {});
+        EXPECT_EQ(refused.exitCode, 2) << crc;
+        EXPECT_TRUE(server.Requests().empty()) << crc;
+        EXPECT_FALSE(std::filesystem::exists(out + "/file.bin")) << crc;
+    }
 }
 
 TEST_F(NetFetchKill, KilledAtEveryCrashPointResumesByteExact) {

@@ -5,6 +5,7 @@
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "framework/StreamTools.h"
+#include "framework/StringIntDic.h"
 
 using VornSys::Tools::BinaryFormatError;
 using VornSys::Tools::StreamTools;
@@ -38,6 +39,46 @@ struct BagV2 {
     VORN_JSON_RECORD(BagV2, Count)
     VORN_BINARY_RECORD("Test.Bag", 2)
 };
+
+struct Chain {
+    std::int32_t v = 0;
+    std::unique_ptr<Chain> next;
+    VORN_JSON_RECORD(Chain, v, next)
+    VORN_BINARY_RECORD("Test.Chain", 1)
+};
+
+struct Scores {
+    Corvalo::StringIntDic ByName;
+    VORN_JSON_RECORD(Scores, ByName)
+    VORN_BINARY_RECORD("Test.Scores", 1)
+};
+
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+// A file holding a chain of `links` records, each one's next present but the last's.
+std::vector<std::uint8_t> ChainFile(std::size_t links) {
+    std::vector<std::uint8_t> payload;
+    payload.reserve(links * 9);
+    for (std::size_t i = 0; i < links; ++i) {
+        Put32(payload, 2);  // field count
+        Put32(payload, static_cast<std::uint32_t>(i));
+        payload.push_back(i + 1 < links ? 1 : 0);
+    }
+    return VornSys::Tools::BinaryDetail::Frame("Test.Chain", 1, payload);
+}
+
+Chain MakeChain(int links) {
+    Chain head;
+    Chain* last = &head;
+    for (int i = 1; i < links; ++i) {
+        last->next = std::make_unique<Chain>();
+        last = last->next.get();
+        last->v = i;
+    }
+    return head;
+}
 
 Bag Sample() {
     Bag b;
@@ -112,6 +153,62 @@ TEST(BinaryFile, HostileCountsCauseNoHugeAllocation) {
     payload[8] = 1;
     ASSERT_TRUE(StreamTools::WriteByteFile(dir / "ok.bin", VornSys::Tools::BinaryDetail::Frame("Test.Bag", 1, payload)));
     EXPECT_TRUE(StreamTools::ReadBinaryFile<Bag>(dir / "ok.bin"));
+}
+
+TEST(BinaryFile, DeepNestingIsRefusedNotFollowed) {
+    VornTest::TempDir dir;
+    // A damaged file that nests a million records is an error, not a stack overflow.
+    ASSERT_TRUE(StreamTools::WriteByteFile(dir / "deep.bin", ChainFile(1000000)));
+    try {
+        StreamTools::ReadBinaryFile<Chain>(dir / "deep.bin");
+        ADD_FAILURE() << "no error";
+    } catch (const BinaryFormatError& e) {
+        EXPECT_STREQ(e.what(), "binary object file nests records deeper than 128");
+    }
+    // 128 records read and write; one more is refused both ways.
+    ASSERT_TRUE(StreamTools::WriteByteFile(dir / "limit.bin", ChainFile(128)));
+    auto limit = StreamTools::ReadBinaryFile<Chain>(dir / "limit.bin");
+    ASSERT_TRUE(limit);
+    EXPECT_EQ(VornSys::Tools::ToBinary(*limit), ChainFile(128));
+    ASSERT_TRUE(StreamTools::WriteByteFile(dir / "over.bin", ChainFile(129)));
+    EXPECT_THROW(StreamTools::ReadBinaryFile<Chain>(dir / "over.bin"), BinaryFormatError);
+    VornTest::LogCapture log;
+    EXPECT_FALSE(StreamTools::WriteBinaryFile(dir / "written.bin", MakeChain(129)));
+    EXPECT_EQ(log.Errors().size(), 1u);
+}
+
+TEST(BinaryFile, TextToIntegerMapsRoundTripAndDamageIsAnError) {
+    VornTest::TempDir dir;
+    Scores s;
+    s.ByName["mira"] = 7;
+    s.ByName["a"] = -1;
+    ASSERT_TRUE(StreamTools::WriteBinaryFile(dir / "s.bin", s));
+    auto back = StreamTools::ReadBinaryFile<Scores>(dir / "s.bin");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->ByName, s.ByName);
+
+    auto entry = [](std::vector<std::uint8_t>& p, const std::string& key, std::uint32_t v) {
+        Put32(p, static_cast<std::uint32_t>(key.size()));
+        p.insert(p.end(), key.begin(), key.end());
+        Put32(p, v);
+    };
+    struct Case {
+        const char* name;
+        std::uint32_t count;
+        std::vector<std::pair<std::string, std::uint32_t>> entries;
+    } cases[] = {
+        {"count beyond the bytes", 0xFFFFFFFFu, {{"a", 1}}},
+        {"count one too many", 2, {{"a", 1}}},
+        {"repeated key", 2, {{"a", 1}, {"a", 2}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> payload;
+        Put32(payload, 1);  // field count
+        Put32(payload, c.count);
+        for (const auto& [key, v] : c.entries) entry(payload, key, v);
+        ASSERT_TRUE(StreamTools::WriteByteFile(dir / "bad.bin", VornSys::Tools::BinaryDetail::Frame("Test.Scores", 1, payload)));
+        EXPECT_THROW(StreamTools::ReadBinaryFile<Scores>(dir / "bad.bin"), BinaryFormatError) << c.name;
+    }
 }
 
 TEST(BinaryFile, WriteFailureIsLogged) {

@@ -45,6 +45,20 @@ TEST(Crc32Helper, StreamFormStartsAtCurrentPosition) {
     EXPECT_TRUE(Crc32Helper::CheckHash(in, "cbf43926"));
 }
 
+TEST(Crc32Helper, StreamThatFailedIsAnErrorAndNeverAMatch) {
+    VornTest::TempDir dir;
+    std::ifstream missing(dir / "missing", std::ios::binary);  // failed to open
+    std::istringstream failed("123456789");
+    failed.setstate(std::ios::failbit);  // an earlier read failed
+    for (std::istream* in : {static_cast<std::istream*>(&missing), static_cast<std::istream*>(&failed)}) {
+        EXPECT_THROW(Crc32Helper::CalcHash(*in), std::ios_base::failure);
+        EXPECT_THROW(Crc32Helper::CheckHash(*in, "00000000"), std::ios_base::failure);
+        EXPECT_THROW(Crc32Helper::CalcHashUInt(*in), std::ios_base::failure);
+        EXPECT_THROW(Utility::ComputeCRC32(*in), std::ios_base::failure);
+        EXPECT_TRUE(in->fail());  // the caller still sees the failure
+    }
+}
+
 TEST(Crc32Helper, EmptyInputsAndMissingFiles) {
     VornTest::TempDir dir;
     std::string empty = dir / "empty";
@@ -102,7 +116,7 @@ TEST(Utility, FormatBytes) {
         {0, "0 B"},           {-5, "0 B"},         {1, "1 B"},
         {1023, "1023 B"},     {1024, "1 KB"},      {1536, "1.5 KB"},
         {1048575, "1024 KB"}, {1048576, "1 MB"},   {1073741824, "1 GB"},
-        {1099511627776, "1024 GB"}, {1029, "1 KB"}, {1034, "1.01 KB"},
+        {1099511627776, "1024 GB"}, {1029, "1 KB"}, {1030, "1.01 KB"}, {1034, "1.01 KB"},
         {1290, "1.26 KB"},    {5 * 1048576 + 1048576 / 4, "5.25 MB"},
         {INT64_MAX, "8589934592 GB"},
     };

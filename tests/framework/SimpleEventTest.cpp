@@ -36,6 +36,22 @@ public:
     std::size_t Size() const { return releaseIDList.size(); }
 };
 
+// A listener part that is the second base of its object, so its address is not the object's.
+struct Named {
+    virtual ~Named() = default;
+    std::string name = "n";
+};
+struct Hearing {
+    virtual ~Hearing() = default;
+    std::vector<std::string>* calls = nullptr;
+    void Hear(int v) { calls->push_back("h" + std::to_string(v)); }
+};
+struct Both : Named, Hearing {
+    // Unsubscribes through the base that declares the method, as a base class's cleanup would.
+    ~Both() override { event->RemoveEventHandler({static_cast<Hearing*>(this), &Hearing::Hear}); }
+    SimpleEvent<int>* event = nullptr;
+};
+
 template <typename E>
 concept CanFire = requires(E& e) { e.BroadCastEvent(1, true); };
 
@@ -81,6 +97,26 @@ TEST_F(EventTest, MemberHandlersCompareByFunctionAndObject) {
     calls.clear();
     ev.BroadCastEvent(4);
     EXPECT_EQ(calls, (std::vector<std::string>{"y4"}));
+}
+
+TEST_F(EventTest, MemberHandlerIsTheSameThroughAnyBaseOfTheObject) {
+    SimpleEvent<int> ev;
+    {
+        Both both;
+        both.calls = &calls;
+        both.event = &ev;
+        ASSERT_NE(static_cast<void*>(static_cast<Hearing*>(&both)), static_cast<void*>(&both));
+        ev.AddEventHandler({&both, &Both::Hear});
+        ev.AddEventHandler({&both, &Both::Hear});
+        ev.RemoveEventHandler({static_cast<Hearing*>(&both), &Hearing::Hear});  // removes both entries
+        ev.BroadCastEvent(1);
+        EXPECT_TRUE(calls.empty());
+        ev.AddEventHandler({&both, &Both::Hear});
+        ev.BroadCastEvent(2);
+        EXPECT_EQ(calls, (std::vector<std::string>{"h2"}));
+    }
+    ev.BroadCastEvent(3);  // the destructor's removal took the handler with the object
+    EXPECT_EQ(calls, (std::vector<std::string>{"h2"}));
 }
 
 TEST_F(EventTest, LambdasAreEqualOnlyToCopiesOfTheirDelegate) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -72,6 +74,10 @@ TEST(StreamTools, ReadFileHonoursByteOrderMarks) {
         {std::string("\xFF\xFE\0\0h\0\0\0", 8), "h"},
         {std::string("\xFF\xFE=\xD8\0\xDE", 6), "\xF0\x9F\x98\x80"},  // surrogate pair
         {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},                            // invalid UTF-8
+        {"a\xE0\x80\xAF" "b", "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "b"},  // overlong three-byte '/'
+        {"\xE0\x9F\xBF", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},        // overlong U+07FF
+        {std::string("\xFF\xFEh\0i", 5), "h\xEF\xBF\xBD"},               // UTF-16 of odd length
+        {std::string("\xFE\xFF\0h\0", 5), "h\xEF\xBF\xBD"},
         {"", ""},
     };
     for (const Case& c : cases) {
@@ -87,6 +93,10 @@ TEST(StreamTools, ByteFilesRoundTrip) {
     EXPECT_EQ(StreamTools::ReadByteFile(dir / "x/y.bin"), bytes);
     EXPECT_TRUE(StreamTools::WriteByteFile(dir / "t.bin", std::string_view("héllo")));
     EXPECT_EQ(ReadFileText(dir / "t.bin"), "héllo");
+    // A bounded read gives the first bytes only, or all of a shorter file.
+    EXPECT_EQ(StreamTools::ReadByteFile(dir / "x/y.bin", 3), std::vector<std::uint8_t>({0, 1, 2}));
+    EXPECT_EQ(StreamTools::ReadByteFile(dir / "x/y.bin", 10), bytes);
+    EXPECT_FALSE(StreamTools::ReadByteFile(dir / "none", 3).has_value());
 }
 
 TEST(StreamTools, FailedByteWriteLogsAndKeepsOldFile) {
@@ -134,6 +144,40 @@ TEST(StreamTools, WriteThatRunsOutOfSpaceKeepsOldFile) {
     EXPECT_EQ(log.Errors().size(), 1u);
     EXPECT_EQ(ReadFileText(target), "old");
     EXPECT_EQ(FilesIn(dir.Path()), 1u);  // the temporaries are gone
+}
+
+TEST(StreamTools, LongestFileNameWritesAndACrashedWritersTemporaryGoesOnTheNextWrite) {
+    VornTest::TempDir dir;
+    const std::string target = dir / std::string(NAME_MAX, 'n');
+    StreamTools::WriteFile(target, "first");
+    EXPECT_EQ(StreamTools::ReadFile(target), "first");
+    EXPECT_TRUE(StreamTools::WriteByteFile(target, std::string_view("second")));
+    EXPECT_EQ(ReadFileText(target), "second");
+
+    // A writer killed part-way (the file-size limit's signal) leaves its temporary behind.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit small{8, 8};
+        setrlimit(RLIMIT_FSIZE, &small);
+        rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        std::signal(SIGXFSZ, SIG_DFL);
+        StreamTools::WriteFile(target, "a text longer than the limit");
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    ASSERT_EQ(FilesIn(dir.Path()), 2u);
+    EXPECT_EQ(ReadFileText(target), "second");
+
+    // Another file's write leaves it; the next write of the same file removes it.
+    StreamTools::WriteFile(dir / "other.txt", "o");
+    EXPECT_EQ(FilesIn(dir.Path()), 3u);
+    StreamTools::WriteFile(target, "third");
+    EXPECT_EQ(ReadFileText(target), "third");
+    EXPECT_EQ(FilesIn(dir.Path()), 2u);
 }
 
 TEST(StreamTools, Base64) {

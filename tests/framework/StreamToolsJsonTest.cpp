@@ -11,6 +11,7 @@
 #include "support/DecimalCommaLocale.h"
 #include "support/TempDir.h"
 #include "framework/StreamTools.h"
+#include "framework/StringIntDic.h"
 
 using VornSys::Tools::Json;
 using VornSys::Tools::StreamTools;
@@ -57,6 +58,11 @@ struct Tree {
     std::int32_t v = 0;
     std::unique_ptr<Tree> next;
     VORN_JSON_RECORD(Tree, v, next)
+};
+
+struct Scores {
+    Corvalo::StringIntDic byName;
+    VORN_JSON_RECORD(Scores, byName)
 };
 
 }  // namespace
@@ -249,6 +255,43 @@ TEST(StreamToolsJson, SelfReferencingRecords) {
     ASSERT_TRUE(t && t->next);
     EXPECT_EQ(t->next->v, 2);
     EXPECT_EQ(StreamTools::SerializeObject(*t), R"({"v":1,"next":{"v":2,"next":null}})");
+}
+
+TEST(StreamToolsJson, StringIntDicFieldIsAnObjectOfIntegers) {
+    Scores s;
+    s.byName["mira"] = 7;
+    s.byName["a"] = -1;
+    EXPECT_EQ(StreamTools::SerializeObject(s), R"({"byName":{"a":-1,"mira":7}})");
+    EXPECT_EQ(StreamTools::SerializeObject(Scores{}), R"({"byName":{}})");
+    struct Case {
+        const char* text;
+        bool ok;
+        std::size_t size;
+    } cases[] = {
+        {R"({"byName":{"x":2147483647,"y":-2147483648,"z":3.0}})", true, 3},
+        {R"({"byName":{}})", true, 0},
+        {R"({"byName":null})", true, 0},
+        {R"({"byName":{"x":2147483648}})", false, 0},
+        {R"({"byName":{"x":"1"}})", true, 1},  // a numeric text converts
+        {R"({"byName":{"x":"one"}})", false, 0},
+        {R"({"byName":{"x":null}})", false, 0},
+        {R"({"byName":[1]})", false, 0},
+    };
+    for (const Case& c : cases) {
+        VornTest::LogCapture log;
+        auto back = StreamTools::DeserializeObject<Scores>(c.text);
+        ASSERT_EQ(back.has_value(), c.ok) << c.text;
+        if (back) {
+            EXPECT_EQ(back->byName.size(), c.size) << c.text;
+        }
+    }
+    auto back = StreamTools::DeserializeObject<Scores>(R"({"byName":{"a":-1,"mira":7}})");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->byName, s.byName);
+    VornTest::LogCapture log;
+    EXPECT_FALSE(StreamTools::DeserializeObject<Scores>(R"({"byName":{"x":"one"}})"));
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(log.Errors()[0].find("Path 'byName.x'"), std::string::npos) << log.Errors()[0];
 }
 
 TEST(StreamToolsJson, NullTextPointerIsAnError) {

@@ -172,4 +172,83 @@ TEST_F(SmoothNormals, ResultsAreBitIdenticalWithOneAndManyThreads) {
     }
 }
 
+// Plain reading of the bake: for every vertex, the normals of all vertices at the same position
+// summed in vertex order (the first one as it is), then the frame transform and normalisation.
+struct PlainBake {
+    static bool Same(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+    static Vector3 Normalize(Vector3 v) {
+        const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        return length > 1e-5f ? Vector3(v.x / length, v.y / length, v.z / length) : Vector3(0, 0, 0);
+    }
+    static std::vector<Vector3> V3(const Mesh& mesh) {
+        const auto& p = mesh.vertices();
+        const auto& nr = mesh.normals();
+        const auto& tg = mesh.tangents();
+        std::vector<Vector3> out;
+        for (size_t i = 0; i < p.size(); ++i) {
+            Vector3 s;
+            bool first = true;
+            for (size_t j = 0; j < p.size(); ++j) {
+                if (!Same(p[j].x, p[i].x) || !Same(p[j].y, p[i].y) || !Same(p[j].z, p[i].z)) continue;
+                s = first ? nr[j] : Vector3(s.x + nr[j].x, s.y + nr[j].y, s.z + nr[j].z);
+                first = false;
+            }
+            const Vector3 n = Normalize(nr[i]);
+            const Vector3 t = Normalize(Vector3(tg[i].x, tg[i].y, tg[i].z));
+            Vector3 b(n.y * t.z - n.z * t.y, n.z * t.x - n.x * t.z, n.x * t.y - n.y * t.x);
+            b = Normalize(Vector3(b.x * tg[i].w, b.y * tg[i].w, b.z * tg[i].w));
+            auto dot = [](Vector3 a, Vector3 c) { return a.x * c.x + a.y * c.y + a.z * c.z; };
+            out.push_back(Normalize(Vector3(dot(t, s), dot(b, s), dot(n, s))));
+        }
+        return out;
+    }
+    static std::vector<Vector2> Octahedral(const std::vector<Vector3>& v3) {
+        std::vector<Vector2> out;
+        for (const Vector3& v : v3) {
+            const float a = std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z);
+            const float p = v.x / a, q = v.y / a;
+            auto sign = [](float x) { return x < 0 ? -1.0f : 1.0f; };
+            out.push_back(a == 0 ? Vector2(0, 0)
+                          : v.z > 0 ? Vector2(p, q)
+                                    : Vector2((1 - std::fabs(q)) * sign(p), (1 - std::fabs(p)) * sign(q)));
+        }
+        return out;
+    }
+};
+
+TEST_F(SmoothNormals, MatchesAPlainVertexOrderBakeBitForBitAtAnyThreadCount) {
+    // Enough vertices for the map to be built by several jobs; a coarse grid shares most positions,
+    // with -0 beside 0, NaN coordinates and neighbours one bit apart among them.
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> cell(-3, 3);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    auto coordinate = [&] {
+        const int c = cell(rng);
+        if (c == 0) return unit(rng) < 0 ? -0.0f : 0.0f;
+        if (c == -3 && unit(rng) < -0.9f) return std::nanf("");
+        if (c == 3 && unit(rng) < 0.0f) return std::nextafter(0.75f, 1.0f);
+        return c * 0.25f;
+    };
+    std::vector<Vector3> positions, normals;
+    std::vector<Vector4> tangents;
+    for (int i = 0; i < 6000; ++i) {
+        positions.emplace_back(coordinate(), coordinate(), coordinate());
+        normals.emplace_back(unit(rng), unit(rng), unit(rng));
+        tangents.emplace_back(unit(rng), unit(rng), unit(rng), unit(rng) < 0 ? -1.0f : 1.0f);
+    }
+    Mesh mesh = MakeMesh(positions, normals, tangents);
+    const std::vector<Vector3> v3 = PlainBake::V3(mesh);
+    const std::vector<Vector2> v2 = PlainBake::Octahedral(v3);
+    for (unsigned threads : {1u, 2u, 6u}) {
+        JobSystem::SetWorkerCount(threads);
+        auto got3 = VornSmoothNormals::ComputeSmoothedNormalsV3(mesh);
+        auto got2 = VornSmoothNormals::ComputeSmoothedNormals(mesh);
+        ASSERT_TRUE(got3 && got2);
+        ASSERT_EQ(got3->size(), v3.size());
+        ASSERT_EQ(got2->size(), v2.size());
+        EXPECT_EQ(std::memcmp(got3->data(), v3.data(), v3.size() * sizeof(Vector3)), 0) << threads;
+        EXPECT_EQ(std::memcmp(got2->data(), v2.data(), v2.size() * sizeof(Vector2)), 0) << threads;
+    }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -175,6 +176,99 @@ TEST(TextureBakerSmoothed, WrapsBothSmoothedForms) {
     EXPECT_EQ(log.Errors(), (std::vector<std::string>(2, "Skirt don't have tangents.")));
 }
 
+// Plain reading of the passes, for the golden cases below.
+struct PlainBake {
+    static Vector4 Combine(int mask, Vector4 base, Vector4 t) {
+        const bool all = mask == 15;
+        if (all || mask == 1 || mask == 3 || mask == 7) base.x = t.x;
+        if (all || mask == 2 || mask == 3 || mask == 7) base.y = t.y;
+        if (all || mask == 4 || mask == 7) base.z = t.z;
+        if (all || mask == 8) base.w = t.w;
+        return base;
+    }
+    // stored: the destination's values before the bake, empty when it has none.
+    static Vecs Run(bool colors, const Vecs& stored, const std::vector<Vecs>& targets, const std::vector<int>& masks,
+                    const std::vector<bool>& overrides) {
+        const size_t n = targets[0].size();
+        Vecs base = stored, result(n);
+        bool hasBase = !stored.empty();
+        for (size_t k = 0; k < masks.size(); ++k) {
+            const bool fromZero = colors ? !hasBase || overrides[k] : k == 0 && !(hasBase && overrides[0]);
+            for (size_t i = 0; i < n; ++i) result[i] = Combine(masks[k], fromZero ? Vector4() : base[i], targets[k][i]);
+            base = result;
+            hasBase = true;
+        }
+        return result;
+    }
+};
+
+TEST(TextureBakerGolden, PassesMatchAPlainBakeAtAnyThreadCount) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> unit(-2.0f, 2.0f);
+    const int n = 1234;
+    auto random = [&] {
+        Vecs v;
+        for (int i = 0; i < n; ++i) v.emplace_back(unit(rng), unit(rng), unit(rng), unit(rng));
+        return v;
+    };
+    const std::vector<Vecs> targets = {random(), random(), random(), random()};
+    const std::vector<int> masks = {3, 8, 5, 4};
+    const Vecs stored = random();
+    struct Case {
+        TargetVertexAttribute destination;
+        int storedDims;  // 0: nothing stored
+        std::vector<bool> overrides;
+    };
+    const Case cases[] = {
+        {TargetVertexAttribute::Color, 4, {false, false, true, false}},
+        {TargetVertexAttribute::Color, 0, {false, true, false, false}},
+        {TargetVertexAttribute::UV4, 3, {true, true, false, false}},
+        {TargetVertexAttribute::UV7, 2, {true, false, false, true}},
+        {TargetVertexAttribute::UV8, 4, {false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        const bool colors = c.destination == TargetVertexAttribute::Color;
+        const int set = static_cast<int>(c.destination);
+        Vecs before;  // as the bake reads it: missing components are 0
+        for (const Vector4& v : stored)
+            before.emplace_back(v.x, v.y, c.storedDims > 2 ? v.z : 0.0f, c.storedDims > 3 ? v.w : 0.0f);
+        if (c.storedDims == 0) before.clear();
+        const Vecs expected = PlainBake::Run(colors, before, targets, masks, c.overrides);
+        for (unsigned threads : {1u, 2u, 6u}) {
+            JobSystem::SetWorkerCount(threads);
+            Mesh mesh = MeshOf(n);
+            if (colors && c.storedDims) {
+                std::vector<Color> stock;
+                for (const Vector4& v : stored) stock.emplace_back(v);
+                mesh.SetColors(stock);
+            }
+            if (!colors && c.storedDims == 2) {
+                std::vector<Vector2> uv;
+                for (const Vector4& v : stored) uv.emplace_back(v.x, v.y);
+                mesh.SetUVs(set, uv);
+            }
+            if (!colors && c.storedDims == 3) {
+                std::vector<Vector3> uv;
+                for (const Vector4& v : stored) uv.emplace_back(v.x, v.y, v.z);
+                mesh.SetUVs(set, uv);
+            }
+            if (!colors && c.storedDims == 4) mesh.SetUVs(set, std::span<const Vector4>(stored));
+            std::vector<TargetColorChannel> channels;
+            for (int m : masks) channels.push_back(Mask(m));
+            VornTextureBaker::BakeData(mesh, c.destination, targets, channels, c.overrides);
+            Vecs got;
+            if (colors)
+                for (const Color& col : mesh.colors()) got.push_back(col.ToVector4());
+            else
+                mesh.GetUVs(set, got);
+            ASSERT_EQ(got.size(), expected.size());
+            EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(Vector4)), 0)
+                << set << " " << c.storedDims << " threads " << threads;
+        }
+        JobSystem::SetWorkerCount(0);
+    }
+}
+
 class TextureBakerSample : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -224,8 +318,31 @@ TEST_F(TextureBakerSample, AnyVertexCountIsSampled) {
     EXPECT_TRUE(VornTextureBaker::SampleTexture(MeshOf(0), texture).empty());
 }
 
+TEST_F(TextureBakerSample, MatchesSamplingTheTextureDirectlyAtAnyThreadCount) {
+    // Bilinear and wrapping, coordinates inside and outside 0..1.
+    auto tex = std::make_shared<Texture2D>(5, 3, TextureFormat::RGBAFloat);
+    tex->wrapMode = TextureWrapMode::Repeat;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) tex->SetPixel(x, y, Color(x * 0.2f, y * 0.3f, (x * y) % 3 * 0.4f, 1 - x * 0.1f));
+    tex->Apply();
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> coordinate(-1.5f, 2.5f);
+    Mesh mesh = MeshOf(1001);  // 126 groups, the last one partly used
+    std::vector<Vector2> uvs;
+    for (int i = 0; i < mesh.vertexCount(); ++i) uvs.emplace_back(coordinate(rng), coordinate(rng));
+    mesh.SetUVs(0, uvs);
+    Vecs expected;
+    for (const Vector2& uv : uvs) expected.push_back(tex->Sample(uv.x, uv.y).ToVector4());
+    for (unsigned threads : {1u, 2u, 6u}) {
+        JobSystem::SetWorkerCount(threads);
+        const Vecs colors = VornTextureBaker::SampleTexture(mesh, tex);
+        ASSERT_EQ(colors.size(), expected.size());
+        EXPECT_EQ(std::memcmp(colors.data(), expected.data(), colors.size() * sizeof(Vector4)), 0) << threads;
+    }
+}
+
 TEST_F(TextureBakerSample, CallsFromSeveralThreadsEachSampleTheirOwnTexture) {
-    // The kernel asset is one object for the process: every call binds its own inputs to it.
+    // The kernel asset is one object for the process, shared by both callers.
     auto solid = [](Color c) {
         auto t = std::make_shared<Texture2D>(2, 2, TextureFormat::RGBAFloat);
         for (int y = 0; y < 2; ++y)

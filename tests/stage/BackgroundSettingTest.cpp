@@ -158,8 +158,12 @@ TEST_F(BackgroundSettingTest, TheLayoutUsesTheMaskFlagCurrentWhenItRuns) {
         const char* name;
         std::function<void(BackgroundSetting&, Texture2DPtr)> act;
         UI::Color atOnce, afterLayout;
+        bool maskedBefore = false;  // a masked background is laid out before the act
     };
     const Case cases[] = {
+        {"masked background, then an unmasked one",
+         [](BackgroundSetting& s, Texture2DPtr t) { s.SetBackground(t, false); },
+         kMask, kWhite, true},
         {"mask then update off",
          [](BackgroundSetting& s, Texture2DPtr t) {
              s.SetBackground(t, true);
@@ -188,6 +192,11 @@ TEST_F(BackgroundSettingTest, TheLayoutUsesTheMaskFlagCurrentWhenItRuns) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         setting->UpdateTachieBackground(false);
+        if (c.maskedBefore) {
+            InFrame([&] { setting->SetBackground(Tex(100, 100), true); });
+            Frame();
+            ASSERT_EQ(image->color(), kMask);
+        }
         Texture2DPtr tex = Tex(100, 100);
         InFrame([&] { c.act(*setting, tex); });
         EXPECT_EQ(image->color(), c.atOnce);

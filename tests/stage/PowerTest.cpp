@@ -186,4 +186,19 @@ TEST_F(Battery, OverlayFiguresWithoutFiniteValues) {
     }
 }
 
+// Without a Java backend (any machine but the host's) the overlay fails each frame the same way.
+class PowerWithoutJava : public VornTest::StageTest {};
+
+TEST_F(PowerWithoutJava, OverlayLogsTheMissingBackendOnce) {
+    auto previous = J::SetBackend(nullptr);
+    Power::Reset();
+    Engine::GameObject::Create("overlay")->AddComponent<PowerChecker>();
+    VornTest::LogCapture log;
+    Frames(12, 0.25);  // twelve GUI passes and two refreshes of the current
+    J::SetBackend(previous);
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(log.Errors()[0].find("no Java backend is set"), std::string::npos) << log.Errors()[0];
+    EXPECT_TRUE(Engine::UI::GUI::Labels().empty());
+}
+
 }  // namespace

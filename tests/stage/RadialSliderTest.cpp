@@ -149,4 +149,18 @@ TEST_F(RadialSliders, DestroyRemovesTheSubscriptions) {
     EXPECT_EQ(pickerNotes, 0);
 }
 
+TEST_F(RadialSliders, DestroyRemovesOnlyItsOwnSubscriptions) {
+    Build(ColorValues::R);
+    // The slider's event replaced: the binding's listener went with the old one.
+    auto replacement = std::make_shared<RadialSlider::ValueChangedEvent>();
+    slider->SetOnValueChanged(replacement);
+    int heard = 0;
+    replacement->AddListener([&heard](float) { ++heard; });
+    Destroy(binding);
+    Frame();
+    replacement->Invoke(0.5f);
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(replacement->listenerCount(), 1u);
+}
+
 }  // namespace

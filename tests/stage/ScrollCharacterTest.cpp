@@ -139,7 +139,10 @@ TEST_F(Carousel, TouchPhasesAndRelease) {
     Touch0(TouchPhase::Began);
     Frame();
     EXPECT_TRUE(scroll->Dragging());
-    Touch0(TouchPhase::Canceled);
+    Touch0(TouchPhase::Canceled);  // the system took the touch: the drag ends as on release
+    Frame();
+    EXPECT_FALSE(scroll->Dragging());
+    Touch0(TouchPhase::Began);
     Frame();
     EXPECT_TRUE(scroll->Dragging());
     Touch0(TouchPhase::Moved, 10, 0.05f);

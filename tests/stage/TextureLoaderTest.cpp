@@ -9,6 +9,7 @@
 #include "StageFixture.h"
 #include "engine/core/GameObject.h"
 #include "engine/gfx/ImageConversion.h"
+#include "engine/net/WebRequest.h"
 #include "stage/TextureLoader.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -209,6 +210,22 @@ TEST_F(TextureLoaderTest, AsyncLoadCompletesOnALaterFrame) {
     EXPECT_NE(a, b);  // every load reads for itself
     EXPECT_EQ(loader->TextureDic().at(path), b);
     EXPECT_EQ(loader->GetTexture(path), b);
+}
+
+TEST_F(TextureLoaderTest, SynchronousLoadWaitsForItsOwnReadOnly) {
+    WriteFile(dir / "a.png", MakePng(20, 10));
+    WriteFile(dir / "b.png", MakePng(12, 12));
+    auto later = loader->LoadTextureAsync(dir / "b.png");
+    ASSERT_EQ(Net::ActiveWebRequestCount(), 1u);
+    Texture2DPtr now = loader->GetTexture(dir / "a.png");
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->width(), 20);
+    // The other read is still the frame loop's to move on.
+    EXPECT_EQ(Net::ActiveWebRequestCount(), 1u);
+    EXPECT_FALSE(later.IsCompleted());
+    Texture2DPtr b = Await(later);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->width(), 12);
 }
 
 TEST_F(TextureLoaderTest, OverlappingLoadsOfOnePathEachKeepTheirOwnTexture) {

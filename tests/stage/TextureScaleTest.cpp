@@ -158,4 +158,15 @@ TEST_F(TextureScaleTest, WorkersRefuseRowsOutsideTheResult) {
     EXPECT_THROW(TextureScale::BilinearScale(TextureScale::ThreadData(2, 1)), std::out_of_range);
 }
 
+TEST_F(TextureScaleTest, NothingOfACallIsKeptAfterIt) {
+    auto texOwner = Pattern(64, 64);
+    Texture2D& tex = *texOwner;
+    // The workers find no source or result left, not even for rows the last call had.
+    TextureScale::Point(tex, 4, 3);
+    EXPECT_THROW(TextureScale::PointScale(TextureScale::ThreadData(0, 3)), std::out_of_range);
+    TextureScale::Bilinear(tex, 2, 2);
+    EXPECT_THROW(TextureScale::BilinearScale(TextureScale::ThreadData(0, 2)), std::out_of_range);
+    EXPECT_EQ(tex.width(), 2);
+}
+
 }  // namespace

@@ -279,6 +279,11 @@ TEST(AESEncrypt, FileEncryptEdgeCases) {
     EXPECT_EQ(ReadFileBytes(dir / "same"), plain);
     EXPECT_TRUE(std::filesystem::exists(dir / "alias"));
     EXPECT_EQ(log.Errors().size(), 3u);
+
+    // A destination in a missing folder is a logged failure; the folder is not made.
+    AESEncrypt::Encrypt(dir / "short", dir / "nofolder/dest", kKey);
+    EXPECT_FALSE(std::filesystem::exists(dir / "nofolder"));
+    EXPECT_EQ(log.Errors().size(), 4u);
 }
 
 TEST(AESEncrypt, DecryptFileAnswers) {
@@ -298,8 +303,15 @@ TEST(EncryptionSettings, ValidatesAndDrivesTheDefaultIV) {
     for (std::string_view bad : {"", "abcdefghijkl_12", "abcdefghijk1_123", "abcdefghijkl-123", "abcdefghijkl_12x"}) {
         EXPECT_THROW(EncryptionSettings::SetModulePassword(bad), std::invalid_argument) << bad;
     }
-    for (std::string_view bad : {"", "AAAAAAAAAAAAAAAAAAAAAA=", "AAAAAAAAAAAAAAAAAAAAAB==", "AAAAAAAAAAAAAAAAAAAA*A=="}) {
+    // The last character carries two bits of the 16 bytes and four stray ones, which must be zero.
+    for (std::string_view bad : {"", "AAAAAAAAAAAAAAAAAAAAAA=", "AAAAAAAAAAAAAAAAAAAAAB==", "AAAAAAAAAAAAAAAAAAAAAC==",
+                                 "AAAAAAAAAAAAAAAAAAAAAE==", "AAAAAAAAAAAAAAAAAAAAAI==", "AAAAAAAAAAAAAAAAAAAAA/==",
+                                 "AAAAAAAAAAAAAAAAAAAA*A=="}) {
+        EXPECT_FALSE(EncryptionSettings::IsValidStrIV(bad)) << bad;
         EXPECT_THROW(EncryptionSettings::SetStrIV(bad), std::invalid_argument) << bad;
+    }
+    for (std::string_view good : {"AAAAAAAAAAAAAAAAAAAAAQ==", "AAAAAAAAAAAAAAAAAAAAAg==", "/////////////////////w=="}) {
+        EXPECT_TRUE(EncryptionSettings::IsValidStrIV(good)) << good;
     }
     Bytes plain = Pattern(16);
     Bytes before = *AESEncrypt::Encrypt(plain, kKey);

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "download/CrashPoints.h"
@@ -53,6 +55,11 @@ void InstallCrashPoints() {
     }
     if (const char* bytes = std::getenv("VORNFETCH_CRASH_BYTES"); bytes && *bytes) g_crashBytes = std::strtoll(bytes, nullptr, 10);
     if (!g_crashPoint.empty() || g_crashBytes >= 0) SetCrashHandler(&OnCrashPoint);
+}
+
+bool IsCrcText(const std::string& text) {
+    if (text.empty() || text.size() > 8) return false;
+    return std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
 const char* StateName(DownloadState s) {
@@ -105,15 +112,22 @@ int main(int argc, char** argv) {
     Engine::SceneManager::LoadScene("Fetch");
     VornSysUpdater::InitializeOnLoad();  // no-op when the first-load hook made it already
 
-    std::vector<VornDownloadManager::Job> jobs;
+    // Every argument is checked before the first request.
+    std::vector<std::pair<std::string, std::string>> requests;
     for (const std::string& arg : urls) {
         std::string url = arg, crc;
         if (auto hash = arg.rfind('#'); hash != std::string::npos) {
             url = arg.substr(0, hash);
             crc = arg.substr(hash + 1);
+            if (!IsCrcText(crc)) {
+                std::cerr << "vornfetch: malformed CRC-32 \"" << crc << "\" in " << arg << " (1 to 8 hex digits expected)\n";
+                return 2;
+            }
         }
-        jobs.push_back(VornDownloadManager::DownloadAsync(url, out, nullptr, 0, sizeOnly ? std::string() : crc));
+        requests.emplace_back(std::move(url), sizeOnly ? std::string() : std::move(crc));
     }
+    std::vector<VornDownloadManager::Job> jobs;
+    for (const auto& [url, crc] : requests) jobs.push_back(VornDownloadManager::DownloadAsync(url, out, nullptr, 0, crc));
 
     const auto frame = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / fps));
     auto next = std::chrono::steady_clock::now();
