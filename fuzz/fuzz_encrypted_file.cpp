@@ -1,6 +1,7 @@
 // Encrypted module reader: the stream form over any bytes, read in chunks as small as one byte.
 // Never crashes; an unmarked stream comes back unchanged and keeps its length; a marked stream is
-// emptied, and whatever decrypts encrypts back to the very same bytes.
+// emptied, and whatever decrypts encrypts back to the very same bytes. The piece form that module
+// loading uses agrees with it: it succeeds exactly when the stream form does, with the same bytes.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (stream.Length() != 0) std::abort();
+    std::vector<uint8_t> pieces;
+    bool whole = AESEncrypt::DecryptTo(std::span(bytes).subspan(10), key, [&](std::span<const uint8_t> piece) {
+        pieces.insert(pieces.end(), piece.begin(), piece.end());
+        return true;
+    });
+    if (whole != result.has_value() || (whole && pieces != *result)) std::abort();
     if (result) {
         auto again = AESEncrypt::Encrypt(*result, key);
         if (!again || again->size() != bytes.size() - 10 || std::memcmp(again->data(), bytes.data() + 10, again->size()) != 0)

@@ -7,7 +7,7 @@ namespace {
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
     return s;
 }
 
@@ -35,9 +35,16 @@ std::vector<ScriptStep> ParseHostScript(std::string_view text) {
     int lineNo = 0;
     while (!text.empty() || lineNo == 0) {
         ++lineNo;
-        std::size_t nl = text.find('\n');
+        // LF, CR LF and CR each end a line.
+        std::size_t nl = text.find_first_of("\r\n");
         std::string_view raw = text.substr(0, nl);
-        text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+        if (nl == std::string_view::npos) {
+            text = {};
+        } else {
+            std::size_t next = nl + 1;
+            if (text[nl] == '\r' && next < text.size() && text[next] == '\n') ++next;
+            text = text.substr(next);
+        }
         std::string_view line = Trim(raw);
         if (line.empty() || line.front() == '#') {
             if (text.empty()) break;

@@ -7,7 +7,7 @@
 
 namespace VornStage {
 
-// One line of a host script:
+// One line of a host script (lines end in LF, CR LF or CR):
 //   call <command> [<argument text>]   a host command (the rest of the line is its argument)
 //   focus true|false                   the application gains or loses focus
 //   frames N                           run N frames

@@ -1,8 +1,8 @@
 #include "apps/vornstage/StageConfig.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include <nlohmann/json.hpp>
 
@@ -26,12 +26,44 @@ std::optional<std::string> OptText(const Json& j, const char* key) {
     return it->get<std::string>();
 }
 
+// A whole number in [min, max] (max >= 0); anything else, also a number beyond 64 bits, names the field.
+int IntIn(const Json& j, const std::string& field, int min, int max, const std::string& rule) {
+    bool ok = false;
+    if (j.is_number_unsigned()) {
+        std::uint64_t v = j.get<std::uint64_t>();
+        ok = v <= static_cast<std::uint64_t>(max) && static_cast<std::int64_t>(v) >= min;
+    } else if (j.is_number_integer()) {
+        std::int64_t v = j.get<std::int64_t>();
+        ok = v >= min && v <= max;
+    }
+    if (!ok) throw std::runtime_error("\"" + field + "\" must be " + rule);
+    return static_cast<int>(j.get<std::int64_t>());
+}
+
+// A section of the configuration: absent and null are no section.
+const Json* Section(const Json& root, const char* key) {
+    auto it = root.find(key);
+    if (it == root.end() || it->is_null()) return nullptr;
+    if (!it->is_object()) throw std::runtime_error(std::string("\"") + key + "\" must be an object");
+    return &*it;
+}
+
+// Far above any real configuration; a stream without end stops here.
+constexpr std::size_t kMaxConfigBytes = 4u << 20;
+
 }  // namespace
 
 StageConfig StageConfig::Load(const std::string& path) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) throw std::runtime_error("configuration " + path + ": is a folder");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read configuration " + path);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text(kMaxConfigBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (in.bad()) throw std::runtime_error("cannot read configuration " + path);
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxConfigBytes)
+        throw std::runtime_error("configuration " + path + ": larger than " + std::to_string(kMaxConfigBytes) + " bytes");
     try {
         return Parse(text, fs::absolute(fs::path(path)).parent_path().string());
     } catch (const std::exception& e) {
@@ -65,24 +97,18 @@ StageConfig StageConfig::Parse(const std::string& text, const std::string& baseF
             c.assets->push_back(item.get<std::string>());
         }
     }
-    if (auto it = root.find("paths"); it != root.end() && it->is_object()) {
-        c.dataPath = Resolve(baseFolder, OptText(*it, "data").value_or(""));
-        c.persistentPath = Resolve(baseFolder, OptText(*it, "persistent").value_or(""));
-        c.streamingPath = Resolve(baseFolder, OptText(*it, "streaming").value_or(""));
-        c.cachePath = Resolve(baseFolder, OptText(*it, "cache").value_or(""));
+    if (const Json* p = Section(root, "paths")) {
+        c.dataPath = Resolve(baseFolder, OptText(*p, "data").value_or(""));
+        c.persistentPath = Resolve(baseFolder, OptText(*p, "persistent").value_or(""));
+        c.streamingPath = Resolve(baseFolder, OptText(*p, "streaming").value_or(""));
+        c.cachePath = Resolve(baseFolder, OptText(*p, "cache").value_or(""));
     }
-    if (auto it = root.find("reachability"); it != root.end() && !it->is_null()) {
-        if (!it->is_number_integer() || it->get<int>() < 0 || it->get<int>() > 2)
-            throw std::runtime_error("\"reachability\" must be 0, 1 or 2");
-        c.reachability = it->get<int>();
-    }
-    if (auto it = root.find("boot"); it != root.end() && it->is_object()) {
-        const Json& b = *it;
-        if (auto m = b.find("playMode"); m != b.end()) {
-            if (!m->is_number_integer() || m->get<int>() < 0 || m->get<int>() > 2)
-                throw std::runtime_error("\"boot.playMode\" must be 0, 1 or 2");
-            c.playMode = static_cast<Corvalo::BootPlayMode>(m->get<int>());
-        }
+    if (auto it = root.find("reachability"); it != root.end() && !it->is_null())
+        c.reachability = IntIn(*it, "reachability", 0, 2, "0, 1 or 2");
+    if (const Json* section = Section(root, "boot")) {
+        const Json& b = *section;
+        if (auto m = b.find("playMode"); m != b.end())
+            c.playMode = static_cast<Corvalo::BootPlayMode>(IntIn(*m, "boot.playMode", 0, 2, "0, 1 or 2"));
         if (auto m = b.find("isLocalServer"); m != b.end()) {
             if (!m->is_boolean()) throw std::runtime_error("\"boot.isLocalServer\" must be true or false");
             c.isLocalServer = m->get<bool>();
@@ -91,11 +117,11 @@ StageConfig StageConfig::Parse(const std::string& text, const std::string& baseF
         c.localManifest = OptText(b, "localManifest").value_or("");
         c.packageName = OptText(b, "packageName").value_or("DefaultPackage");
     }
-    if (auto it = root.find("keys"); it != root.end() && it->is_object()) {
-        c.modulePassword = OptText(*it, "modulePassword");
-        c.iv = OptText(*it, "iv");
-        c.publicKey = OptText(*it, "publicKey");
-        c.publicKeyFile = OptText(*it, "publicKeyFile");
+    if (const Json* k = Section(root, "keys")) {
+        c.modulePassword = OptText(*k, "modulePassword");
+        c.iv = OptText(*k, "iv");
+        c.publicKey = OptText(*k, "publicKey");
+        c.publicKeyFile = OptText(*k, "publicKeyFile");
         if (c.publicKeyFile) c.publicKeyFile = Resolve(baseFolder, *c.publicKeyFile);
     }
     return c;

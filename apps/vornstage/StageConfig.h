@@ -47,7 +47,7 @@ struct StageConfig {
     std::optional<std::string> publicKey;
     std::optional<std::string> publicKeyFile;
 
-    // Throws std::runtime_error naming the file and the fault.
+    // Throws std::runtime_error naming the file and the fault; `Load` reads at most 4 MiB.
     static StageConfig Load(const std::string& path);
     static StageConfig Parse(const std::string& text, const std::string& baseFolder);
 };

@@ -1,5 +1,6 @@
 #include "apps/vornstage/StageRun.h"
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +51,37 @@ private:
     std::chrono::steady_clock::time_point next_;
 };
 
+// The real host seen through: forwards every call and notes whether the boot's update error
+// reached the host.
+class HostWatch : public Engine::Java::Interop {
+public:
+    explicit HostWatch(std::shared_ptr<Engine::Java::Interop> host) : host_(std::move(host)) {}
+    Engine::Java::Class FindClass(std::string_view name) override { return host_->FindClass(name); }
+    Engine::Java::Object GetStaticObjectField(const Engine::Java::Class& cls, std::string_view field,
+                                              std::string_view typeName) override {
+        return host_->GetStaticObjectField(cls, field, typeName);
+    }
+    Engine::Java::Object NewObject(const Engine::Java::Class& cls, std::span<const Engine::Java::Value> args) override {
+        return host_->NewObject(cls, args);
+    }
+    Engine::Java::Value Call(const Engine::Java::Object& target, std::string_view method,
+                             const Engine::Java::Returns& result, std::span<const Engine::Java::Value> args) override {
+        Engine::Java::Value v = host_->Call(target, method, result, args);
+        if (method == "unityUpdateError") updateError_ = true;
+        return v;
+    }
+    Engine::Java::Value CallStatic(const Engine::Java::Class& cls, std::string_view method,
+                                   const Engine::Java::Returns& result,
+                                   std::span<const Engine::Java::Value> args) override {
+        return host_->CallStatic(cls, method, result, args);
+    }
+    bool UpdateError() const { return updateError_; }
+
+private:
+    std::shared_ptr<Engine::Java::Interop> host_;
+    std::atomic<bool> updateError_{false};
+};
+
 void ApplySettings(const StageConfig& config, const RunOptions& options) {
     if (!config.dataPath.empty()) Engine::Paths::SetDataPath(config.dataPath);
     if (!config.streamingPath.empty()) Engine::Paths::SetStreamingAssetsPath(config.streamingPath);
@@ -95,15 +127,26 @@ int RunStage(const StageConfig& config, const RunOptions& options, std::FILE* ou
     StageOutput output(out);
     std::optional<FakeStageHost> fakeHost;
     std::shared_ptr<Engine::Java::Interop> previousBackend;
+    std::shared_ptr<HostWatch> jniHost;
     if (options.jniClassPath) {
         try {
             Engine::Java::JvmSettings jvm;
             jvm.options.push_back("-Djava.class.path=" + *options.jniClassPath);
             for (const std::string& o : options.jvmOptions) jvm.options.push_back(o);
-            previousBackend = Engine::Java::SetBackend(
+            jniHost = std::make_shared<HostWatch>(
                 std::make_shared<Engine::Java::JniBackend>(Engine::Java::EmbeddedJvm::Start(jvm)));
+            previousBackend = Engine::Java::SetBackend(jniHost);
         } catch (const std::exception& e) {
             Engine::Log::Error(std::string("vornstage: ") + e.what());
+            return kExitUsage;
+        }
+        // Without the host's bridge class the boot could only fail unheard.
+        try {
+            Engine::Java::FindClass(Corvalo::NativeBridge::kHostClass);
+        } catch (const std::exception& e) {
+            Engine::Log::Error(std::string("vornstage: host class ") + Corvalo::NativeBridge::kHostClass +
+                               " not found on the class path: " + e.what());
+            Engine::Java::SetBackend(previousBackend);
             return kExitUsage;
         }
     } else {
@@ -147,9 +190,16 @@ int RunStage(const StageConfig& config, const RunOptions& options, std::FILE* ou
                 // Each wait takes one notification of that name, also one that came earlier.
                 int& taken = consumed[step.name];
                 int frames = 0;
-                while (output.Count(step.name) <= taken && frames < step.count) {
+                const auto until = std::chrono::steady_clock::now() +
+                                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                       std::chrono::duration<double>(step.count / kWaitFpsWhenBackToBack));
+                while (output.Count(step.name) <= taken) {
+                    const bool framesDone = frames >= step.count;
+                    if (framesDone && (options.fps > 0 || std::chrono::steady_clock::now() >= until)) break;
                     clock.Frame();
                     ++frames;
+                    // Past its frames, leave the processor to the threads it waits for.
+                    if (framesDone) std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 }
                 if (output.Count(step.name) <= taken) {
                     Engine::Log::Error("vornstage: line " + std::to_string(step.line) + ": no " + step.name + " within " +
@@ -166,6 +216,8 @@ int RunStage(const StageConfig& config, const RunOptions& options, std::FILE* ou
     int tail = options.frames >= 0 ? options.frames : (options.hasScript ? 1 : 300);
     if (code == kExitOk)
         for (int i = 0; i < tail; ++i) clock.Frame();
+    const bool updateError = jniHost ? jniHost->UpdateError() : output.Count("unityUpdateError") > 0;
+    if (code == kExitOk && updateError) code = kExitBootFailed;
     for (auto& token : tokens) token->Release();
     Engine::Runtime::Reset();
     if (options.jniClassPath) Engine::Java::SetBackend(previousBackend);

@@ -14,7 +14,7 @@ struct RunOptions {
     bool hasScript = false;
     // Frames run after the script; -1: 1 after a script, 300 without one.
     int frames = -1;
-    // Frames per second of real time; 0 runs frames back to back.
+    // Frames per second of real time; 0 runs frames back to back (see kWaitFpsWhenBackToBack).
     double fps = 60;
     // Folder for the persistent data, cache and preferences (overrides the configuration).
     std::optional<std::string> out;
@@ -30,9 +30,27 @@ struct RunOptions {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitUsage = 1;
 inline constexpr int kExitWaitTimedOut = 2;
+// The boot sent the host an update error (unityUpdateError).
+inline constexpr int kExitBootFailed = 3;
+
+// What the exit codes mean, for --help.
+inline constexpr const char* kExitCodesHelp =
+    "Exit codes:\n"
+    "  0  success\n"
+    "  1  refused input (options, configuration, host script) or no host to run against\n"
+    "  2  a wait of the host script was not answered within its bound\n"
+    "  3  the boot reported an error to the host (unityUpdateError)";
+
+// Frames per second of real time: 0 (back to back) or within this range.
+inline constexpr double kMinFps = 0.01;
+inline constexpr double kMaxFps = 1e6;
+// Back to back, a wait also lasts as long as its frames would at this rate, so that work on other
+// threads (the version query, downloads) can answer it.
+inline constexpr double kWaitFpsWhenBackToBack = 60;
 
 // Boots the stage with `config` (boot scene with StartUp, bridge, fake host), plays the script
-// and runs the frames. Notifications (and traced events) go to `out`, logs to stderr.
+// and runs the frames. Notifications (and traced events) go to `out`, logs to stderr. Returns one
+// of the exit codes above; a timed-out wait is told before a boot error.
 int RunStage(const StageConfig& config, const RunOptions& options, std::FILE* out);
 
 }  // namespace VornStage

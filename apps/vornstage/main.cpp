@@ -1,6 +1,9 @@
 // vornstage: runs the stage headless against a host configuration or the embedded demo.
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <iterator>
 #include <sstream>
@@ -14,6 +17,21 @@
 namespace {
 
 std::string ReadAll(std::istream& in) { return std::string(std::istreambuf_iterator<char>(in), {}); }
+
+// 0, or a finite rate whose frame time fits the clock.
+const CLI::Validator kFrameRate(
+    [](std::string& text) -> std::string {
+        double fps = 0;
+        bool ok = CLI::detail::lexical_cast(text, fps) &&
+                  (fps == 0 || (std::isfinite(fps) && fps >= VornStage::kMinFps && fps <= VornStage::kMaxFps));
+        if (ok) return {};
+        std::ostringstream rule;
+        rule << std::setprecision(10);
+        rule << "must be 0 or a rate from " << VornStage::kMinFps << " to " << VornStage::kMaxFps
+             << " frames per second, not \"" << text << "\"";
+        return rule.str();
+    },
+    "FPS");
 
 }  // namespace
 
@@ -30,8 +48,10 @@ int main(int argc, char** argv) {
     run->add_option("--host-script", scriptPath, "host script file, or - for standard input");
     run->add_option("--frames", options.frames, "frames to run after the script (default 1, 300 without a script)")
         ->check(CLI::NonNegativeNumber);
-    run->add_option("--fps", options.fps, "frames per second of real time; 0 runs frames back to back")
-        ->check(CLI::NonNegativeNumber);
+    run->add_option("--fps", options.fps,
+                    "frames per second of real time; 0 runs frames back to back (a wait then lasts at least as "
+                    "long as its frames would at 60 per second)")
+        ->check(kFrameRate);
     run->add_option("--out", out, "folder for persistent data, cache and preferences");
     run->add_flag("--trace-events", options.traceEvents, "also print every MessageCenter event raised");
     std::string host = "fake";
@@ -45,8 +65,11 @@ int main(int argc, char** argv) {
     double demoFps = 120;
     CLI::App* demo = app.add_subcommand("demo", "serve the sample package on 127.0.0.1, boot online, play the demo script");
     demo->add_option("--out", demoOut, "folder for the stage's files (default: a fresh temporary folder)");
-    demo->add_option("--fps", demoFps, "frames per second of real time; 0 runs frames back to back")
-        ->check(CLI::NonNegativeNumber);
+    demo->add_option("--fps", demoFps,
+                     "frames per second of real time; 0 runs frames back to back (a wait then lasts at least as "
+                     "long as its frames would at 60 per second)")
+        ->check(kFrameRate);
+    for (CLI::App* command : {&app, run, demo}) command->footer(VornStage::kExitCodesHelp);
 
     CLI11_PARSE(app, argc, argv);
 
@@ -70,7 +93,14 @@ int main(int argc, char** argv) {
                 if (classPath.empty()) throw std::runtime_error("--host jni needs --classpath");
                 options.jniClassPath = classPath;
             }
-            return VornStage::RunStage(config, options, stdout);
+            int code = VornStage::RunStage(config, options, stdout);
+            if (options.jniClassPath) {
+                // The embedded VM's threads run until the process ends: leave without running the
+                // VM library's static destructors under them (its signal checker then sees torn state).
+                std::fflush(nullptr);
+                std::_Exit(code);
+            }
+            return code;
         }
         if (demo->parsed()) {
             std::optional<std::string> where;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -50,9 +51,17 @@ void RemoveStaleTemporaries(const std::filesystem::path& folder, const std::stri
 
 }  // namespace
 
+void CheckReplaceable(const std::string& path) {
+    // The rename would put a regular file in place of a device, a pipe or a link to a folder.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw std::system_error(std::make_error_code(std::errc::file_exists), path + " exists and is not a regular file");
+}
+
 void WriteFileAtomically(const std::string& path, const void* data, std::size_t size, unsigned mode,
                          bool createFolders) {
     namespace fs = std::filesystem;
+    CheckReplaceable(path);
     const fs::path folder = fs::path(path).parent_path();
     if (createFolders && !folder.empty()) fs::create_directories(folder);
 

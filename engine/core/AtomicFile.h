@@ -11,7 +11,12 @@ namespace Engine {
 // file system takes works), are synced, and the temporary is renamed over the target (then the
 // folder is synced). Temporaries of the same target left by a writer that died are removed. A failure removes the temporary and throws
 // std::system_error, or std::filesystem::filesystem_error when a missing folder cannot be made.
-// With `createFolders` false a missing folder is a failure.
+// With `createFolders` false a missing folder is a failure. A target that exists and is not a
+// regular file or a link to one is refused (std::system_error) before anything is written.
+// Throws the writer's std::system_error when `path` exists and is not a regular file or a link to
+// one; lets a caller that writes several files refuse before it writes any.
+VORN_ENGINE_API void CheckReplaceable(const std::string& path);
+
 VORN_ENGINE_API void WriteFileAtomically(const std::string& path, const void* data, std::size_t size,
                                          unsigned mode = 0666, bool createFolders = true);
 

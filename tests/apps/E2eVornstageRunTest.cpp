@@ -7,6 +7,7 @@
 #include "support/TempDir.h"
 
 using VornStageTest::RunVornstage;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -16,7 +17,83 @@ void Write(const std::filesystem::path& p, const std::string& text) { std::ofstr
 const char* kOfflineConfig = R"({"appInfo":["Pixel","5.0.1","store","1.2.0","http://127.0.0.1:9/"],
   "reachability":0,"characterConfigPath":"avatar.json"})";
 
+// No network, with the sample package built in: the boot goes all the way to the sample stage logic.
+std::string SampleOfflineConfig() {
+    nlohmann::json c = nlohmann::json::parse(kOfflineConfig);
+    c["paths"]["streaming"] = std::string(VORN_SAMPLE_DIR) + "/streaming";
+    c["keys"]["publicKeyFile"] = std::string(VORN_SAMPLE_DIR) + "/keys/sample.pub";
+    return c.dump();
+}
+
 }  // namespace
+
+TEST(E2eVornstageRun, ExitCodeSaysHowTheBootEnded) {
+    VornTest::TempDir dir;
+    Write(dir.Path() / "sample.json", SampleOfflineConfig());
+    Write(dir.Path() / "nopackage.json", kOfflineConfig);
+    Write(dir.Path() / "frames.txt", "frames 3\n");
+    Write(dir.Path() / "boot.txt", "wait unityLoadComplete 2000\n");
+    Write(dir.Path() / "short.txt", "wait unityLoadComplete 30\n");
+    struct Case {
+        const char* config;
+        const char* script;  // empty: none
+        int code;
+        const char* notification;  // what the host heard; nullptr: the frames may end before the boot does
+    } cases[] = {
+        {"sample.json", "", 0, nullptr},
+        {"sample.json", "boot.txt", 0, "unityLoadComplete"},
+        {"nopackage.json", "", 3, "unityUpdateError"},
+        {"nopackage.json", "frames.txt", 3, "unityUpdateError"},
+        // A wait that is not answered says so first.
+        {"nopackage.json", "short.txt", 2, "unityUpdateError"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir.Path() / "out");
+        std::vector<std::string> args = {"run", "--config", (dir.Path() / c.config).string(), "--fps", "0",
+                                         "--out", (dir.Path() / "out").string()};
+        if (*c.script) args.insert(args.end(), {"--host-script", (dir.Path() / c.script).string()});
+        auto r = RunVornstage(args, dir.Path());
+        EXPECT_EQ(r.code, c.code) << c.config << " " << c.script << "\n" << r.err;
+        if (c.notification) {
+            EXPECT_EQ(r.Calls(c.notification).size(), 1u) << c.config << " " << c.script << "\n" << r.out;
+        }
+        if (c.code == 0) {
+            EXPECT_TRUE(r.Calls("unityUpdateError").empty()) << r.out;
+        }
+    }
+    auto help = RunVornstage({"run", "--help"}, dir.Path());
+    EXPECT_EQ(help.code, 0);
+    for (const char* line : {"0  success", "1  refused input", "2  a wait", "3  the boot reported an error to the host"})
+        EXPECT_NE(help.out.find(line), std::string::npos) << line << "\n" << help.out;
+}
+
+TEST(E2eVornstageRun, FramesBackToBackStillWaitForTheServer) {
+    VornTest::TempDir dir;
+    auto r = RunVornstage({"demo", "--fps", "0", "--out", (dir.Path() / "out").string()}, dir.Path());
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.Calls("unitySwitchSceneComplete").size(), 2u) << r.out;
+}
+
+TEST(E2eVornstageRun, FrameRateMustBeZeroOrAFiniteRateInRange) {
+    VornTest::TempDir dir;
+    Write(dir.Path() / "config.json", kOfflineConfig);
+    for (const char* fps : {"nan", "-nan", "inf", "-1", "1e-10", "0.001", "1e300", "x", ""}) {
+        for (const char* sub : {"run", "demo"}) {
+            std::vector<std::string> args = {sub, "--fps", fps, "--out", (dir.Path() / "out").string()};
+            if (std::string(sub) == "run") args.insert(args.end(), {"--config", (dir.Path() / "config.json").string()});
+            auto r = RunVornstage(args, dir.Path());
+            EXPECT_NE(r.code, 0) << sub << " --fps " << fps;
+            EXPECT_NE(r.err.find("--fps"), std::string::npos) << sub << " --fps " << fps << "\n" << r.err;
+            EXPECT_TRUE(r.Lines().empty()) << sub << " --fps " << fps;
+        }
+    }
+    for (const char* fps : {"0", "0.01", "1e6"}) {
+        auto r = RunVornstage({"run", "--config", (dir.Path() / "config.json").string(), "--fps", fps, "--frames", "0",
+                               "--out", (dir.Path() / "out").string()},
+                              dir.Path());
+        EXPECT_EQ(r.code, 0) << fps << "\n" << r.err;
+    }
+}
 
 TEST(E2eVornstageRun, HostScriptDrivesTheBridge) {
     VornTest::TempDir dir;
@@ -38,7 +115,8 @@ TEST(E2eVornstageRun, HostScriptDrivesTheBridge) {
                            (dir.Path() / "script.txt").string(), "--fps", "0", "--out", (dir.Path() / "out").string(),
                            "--trace-events"},
                           dir.Path());
-    ASSERT_EQ(r.code, 0) << r.err;
+    // The script ran; the boot found no package, told the host, and the exit code says so.
+    ASSERT_EQ(r.code, 3) << r.err;
     auto lines = r.Lines();
     std::vector<std::string> events;
     int changeFrame = -1;
@@ -115,12 +193,22 @@ TEST(E2eVornstageRun, JniHost) {
                            (dir.Path() / "script.txt").string(), "--fps", "0", "--out", (dir.Path() / "out").string(),
                            "--trace-events"},
                           dir.Path(), {}, jvmEnvironment);
-    ASSERT_EQ(r.code, 0) << r.err;
+    // The Java host heard the boot's error (no package), and the exit code says so.
+    ASSERT_EQ(r.code, 3) << r.err;
     EXPECT_EQ(r.err.find("WARNING"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("GetAppInfo Error!"), std::string::npos) << r.err;
     auto lines = r.Lines();
     ASSERT_EQ(lines.size(), 1u) << r.out;
     EXPECT_EQ(lines[0]["event"], "GetQualitySettings");
     EXPECT_EQ(RunVornstage({"run", "--config", (dir.Path() / "config.json").string(), "--host", "jni"}, dir.Path()).code, 1);
+
+    // A class path without the host bridge class: no host to boot against.
+    fs::create_directories(dir.Path() / "noclasses");
+    r = RunVornstage({"run", "--config", (dir.Path() / "config.json").string(), "--host", "jni", "--classpath",
+                      (dir.Path() / "noclasses").string(), "--fps", "0", "--out", (dir.Path() / "out").string()},
+                     dir.Path(), {}, jvmEnvironment);
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("error: vornstage: host class com.pirkwell.juvo.unity.UnityJniBridge"), std::string::npos)
+        << r.err;
 }
 #endif

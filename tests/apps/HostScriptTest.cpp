@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+
 #include "apps/vornstage/HostScript.h"
 #include "apps/vornstage/StageConfig.h"
+#include "support/TempDir.h"
 
 using VornStage::ParseHostScript;
 using VornStage::ScriptError;
@@ -40,6 +44,33 @@ TEST(HostScript, ReadsEveryKindOfLine) {
     EXPECT_TRUE(ParseHostScript("# only\n\n").empty());
 }
 
+TEST(HostScript, LfCrLfAndCrEachEndALine) {
+    const char* lines[] = {"# boot", "frames 2", "", "call setSongTime {\"Params\":[2.5]}", "focus false", "frames 1"};
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        std::string text;
+        for (const char* line : lines) text += std::string(line) + end;
+        auto steps = ParseHostScript(text);
+        ASSERT_EQ(steps.size(), 4u) << "line end " << int(end[0]) << " of " << std::strlen(end);
+        EXPECT_EQ(steps[0].count, 2);
+        EXPECT_EQ(steps[1].text, "{\"Params\":[2.5]}");
+        EXPECT_EQ(steps[1].line, 4);
+        EXPECT_EQ(steps[2].kind, ScriptStep::Kind::Focus);
+        EXPECT_EQ(steps[3].line, 6);
+        try {
+            ParseHostScript(text + "jump" + end);
+            ADD_FAILURE() << "jump";
+        } catch (const ScriptError& e) {
+            EXPECT_EQ(std::string(e.what()), "line 7: unknown step \"jump\"");
+        }
+    }
+    // Mixed endings, and a CR LF counts once.
+    auto steps = ParseHostScript("frames 1\r\rframes 2\r\n\nframes 3\n\rframes 4");
+    ASSERT_EQ(steps.size(), 4u);
+    EXPECT_EQ(steps[1].line, 3);
+    EXPECT_EQ(steps[2].line, 5);
+    EXPECT_EQ(steps[3].line, 7);
+}
+
 TEST(HostScript, RefusesWhatItCannotRead) {
     const char* bad[] = {"jump 3", "call", "focus maybe", "frames -1", "frames x", "frames 3x", "wait", "wait a 0",
                          "frames 99999999999"};
@@ -70,4 +101,67 @@ TEST(StageConfigFile, ReadsAndResolves) {
     EXPECT_THROW(VornStage::StageConfig::Parse(R"({"appInfo":[1]})", ""), std::runtime_error);
     EXPECT_THROW(VornStage::StageConfig::Parse(R"({"boot":{"playMode":3}})", ""), std::runtime_error);
     EXPECT_THROW(VornStage::StageConfig::Parse("[]", ""), std::runtime_error);
+}
+
+TEST(StageConfigFile, RefusesNumbersOutOfRangeAndWrongTypesNamingTheField) {
+    struct Case {
+        const char* text;
+        const char* field;
+    } cases[] = {
+        {R"({"boot":{"playMode":4294967297}})", "\"boot.playMode\""},
+        {R"({"boot":{"playMode":-4294967295}})", "\"boot.playMode\""},
+        {R"({"boot":{"playMode":18446744073709551615}})", "\"boot.playMode\""},
+        {R"({"reachability":4294967296})", "\"reachability\""},
+        {R"({"reachability":4294967298})", "\"reachability\""},
+        {R"({"reachability":-4294967296})", "\"reachability\""},
+        {R"({"paths":3})", "\"paths\""},
+        {R"({"paths":"p"})", "\"paths\""},
+        {R"({"paths":["p"]})", "\"paths\""},
+        {R"({"paths":true})", "\"paths\""},
+        {R"({"boot":2})", "\"boot\""},
+        {R"({"boot":"DefaultPackage"})", "\"boot\""},
+        {R"({"boot":[]})", "\"boot\""},
+        {R"({"keys":1})", "\"keys\""},
+        {R"({"keys":"EQPzNwnDhJYY_098"})", "\"keys\""},
+        {R"({"keys":[{}]})", "\"keys\""},
+    };
+    for (const Case& c : cases) {
+        try {
+            VornStage::StageConfig::Parse(c.text, "");
+            ADD_FAILURE() << c.text;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.field), std::string::npos) << c.text << ": " << e.what();
+        }
+    }
+    // Absent and null stay the defaults.
+    auto c = VornStage::StageConfig::Parse(R"({"paths":null,"boot":null,"keys":null,"reachability":null})", "");
+    EXPECT_EQ(c.packageName, "DefaultPackage");
+    EXPECT_FALSE(c.reachability);
+    EXPECT_EQ(VornStage::StageConfig::Parse(R"({"reachability":2,"boot":{"playMode":0}})", "").reachability, 2);
+}
+
+TEST(StageConfigFile, LoadReadsABoundedSizeAndNamesTheProblem) {
+    VornTest::TempDir dir;
+    struct Case {
+        std::string path;
+        std::string problem;
+    } cases[] = {
+        {"/dev/zero", "/dev/zero: larger than 4194304 bytes"},
+        {dir.Path().string(), dir.Path().string() + ": is a folder"},
+        {dir / "missing.json", "cannot read configuration " + (dir / "missing.json")},
+    };
+    for (const Case& c : cases) {
+        try {
+            VornStage::StageConfig::Load(c.path);
+            ADD_FAILURE() << c.path;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.problem), std::string::npos) << e.what();
+        }
+    }
+    // Up to the bound is read as a configuration.
+    std::string text = "{}" + std::string(4194304 - 2, ' ');
+    std::ofstream(dir / "big.json", std::ios::binary) << text;
+    EXPECT_EQ(VornStage::StageConfig::Load(dir / "big.json").packageName, "DefaultPackage");
+    std::ofstream(dir / "big.json", std::ios::binary) << text << ' ';
+    EXPECT_THROW(VornStage::StageConfig::Load(dir / "big.json"), std::runtime_error);
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -143,6 +145,20 @@ TEST(GfxCompute, DispatchRunsEveryThreadOfEveryGroup) {
     // uv (0, 0) samples texel (0, 0): (0, 0, 0.5) scaled by 2.
     EXPECT_EQ(r[0], Vector4(0, 0, 1, 1));
     for (const Vector4& v : r) EXPECT_EQ(v.w, 1.0f);
+
+    // Groups of 2 x 3 x 2 threads on a 5 x 4 x 3 grid of groups: every thread id exactly once.
+    const unsigned size[3] = {2, 3, 2}, groups[3] = {5, 4, 3};
+    const unsigned w = size[0] * groups[0], h = size[1] * groups[1], d = size[2] * groups[2];
+    ComputeShader grid("Grid");
+    const int k = grid.AddKernel("Count", {size[0], size[1], size[2]}, [w, h](const ComputeContext& c, ThreadId id) {
+        ComputeBuffer& hits = c.GetBuffer("Hits");
+        const std::size_t at = id.x + w * (id.y + h * id.z);
+        hits.Write(at, hits.Read<std::uint32_t>(at) + 1);
+    });
+    auto hits = std::make_shared<ComputeBuffer>(static_cast<int>(w * h * d), 4);
+    grid.SetBuffer(k, "Hits", hits);
+    grid.Dispatch(k, groups[0], groups[1], groups[2]);
+    EXPECT_EQ(hits->GetData<std::uint32_t>(), std::vector<std::uint32_t>(w * h * d, 1u));
     JobSystem::SetWorkerCount(0);
 }
 

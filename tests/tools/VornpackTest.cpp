@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -265,6 +266,10 @@ TEST_F(VornpackTest, BuildRefusesUnsafeOrBrokenInput) {
         {"bad tag", [](auto& a) { a[14] = "Pictures/=bad tag"; }},
         {"missing key", [&](auto& a) { a[12] = (dir.Path() / "nope.pem").string(); }},
         {"public key as private", [&](auto& a) { a[12] = (dir.Path() / "key.pub").string(); }},
+        {"server tree is the source", [&](auto& a) { a[8] = src.string(); }},
+        {"server tree inside the source", [&](auto& a) { a[8] = (src / "out").string(); }},
+        {"built-in tree inside the source", [&](auto& a) { a[10] = (src / "Pictures" / ".." / "b").string(); }},
+        {"module password the stage refuses", [](auto& a) { a.insert(a.end(), {"--password", "Otherpasswrd_12"}); }},
     };
     for (const auto& c : cases) {
         fs::remove_all(src);
@@ -306,4 +311,76 @@ TEST_F(VornpackTest, EncryptAndDecryptModuleFiles) {
     ASSERT_EQ(Run(withSecrets({"decrypt", dir / "o.enc", dir / "o.dec"})).code, 0);
     EXPECT_EQ(ReadAll(dir.Path() / "o.dec"), module);
     EXPECT_EQ(Run({"decrypt", enc, dec, "--iv", "not base64"}).code, 1);
+
+    // The stage loads modules only under a password of its form, so the tool packs under no other.
+    for (const char* pw : {"", "short", "Otherpasswrd123", "Otherpasswr1_123", "Otherpasswrd_1234"}) {
+        auto r = Run({"encrypt", in, dir / "refused.enc", "--password", pw});
+        EXPECT_EQ(r.code, 1) << pw;
+        EXPECT_NE(r.output.find("module password must be 12 letters, '_' and 3 digits"), std::string::npos) << r.output;
+    }
+    EXPECT_FALSE(fs::exists(dir.Path() / "refused.enc"));
+}
+
+TEST_F(VornpackTest, OutputsReplaceOnlyRegularFiles) {
+    fs::path fifo = dir.Path() / "fifo", folder = dir.Path() / "folder", folderLink = dir.Path() / "folder-link";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directories(folder);
+    fs::create_symlink(folder, folderLink);
+    fs::path in = dir.Path() / "logic.so", enc = dir.Path() / "logic.enc";
+    ASSERT_EQ(Run({"encrypt", in, enc}).code, 0);
+    for (const fs::path& target : {fifo, folder, folderLink}) {
+        const std::vector<std::vector<std::string>> commands = {
+            {"encrypt", in, target},
+            {"decrypt", enc, target},
+            {"keygen", "--private", target, "--public", dir / "k.pub"},
+            {"keygen", "--private", dir / "k.pem", "--public", target},
+        };
+        for (const auto& args : commands) {
+            auto r = Run(args);
+            EXPECT_EQ(r.code, 1) << args[0] << " " << target << "\n" << r.output;
+            EXPECT_NE(r.output.find(target.string() + " exists and is not a regular file"), std::string::npos)
+                << r.output;
+        }
+    }
+    EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_TRUE(fs::is_symlink(folderLink));
+    EXPECT_FALSE(fs::exists(dir.Path() / "k.pem"));
+
+    // A link to a regular file is written through as before: the link is replaced, its file kept.
+    fs::path file = dir.Path() / "file", fileLink = dir.Path() / "file-link";
+    WriteText(file, "kept");
+    fs::create_symlink(file, fileLink);
+    EXPECT_EQ(Run({"encrypt", in, fileLink}).code, 0);
+    EXPECT_EQ(ReadAll(fileLink).size(), 42u);
+    EXPECT_EQ(ReadAll(file).size(), 4u);
+}
+
+TEST_F(VornpackTest, KeygenRefusesOneFileForBothKeys) {
+    fs::path key = dir.Path() / "both";
+    for (const fs::path& publicPath : {key, dir.Path() / "." / "both", dir.Path() / ".." / dir.Path().filename() / "both"}) {
+        auto r = Run({"keygen", "--private", key, "--public", publicPath});
+        EXPECT_EQ(r.code, 1) << publicPath << "\n" << r.output;
+        EXPECT_NE(r.output.find("--private and --public name the same file"), std::string::npos) << r.output;
+        EXPECT_FALSE(fs::exists(key));
+    }
+    // Also when that file is already there.
+    WriteText(key, "old");
+    EXPECT_EQ(Run({"keygen", "--private", key, "--public", dir / "./both"}).code, 1);
+    EXPECT_EQ(ReadAll(key).size(), 3u);
+}
+
+TEST_F(VornpackTest, VerifyNamesAPublicKeyItCannotRead) {
+    ASSERT_EQ(Run(BuildArgs()).code, 0);
+    WriteText(dir.Path() / "empty.pub", "");
+    WriteText(dir.Path() / "garbage.pub", "-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n");
+    fs::create_directories(dir.Path() / "keyfolder");
+    for (const std::string& key : {dir / "empty.pub", dir / "garbage.pub", dir / "key.pem", dir / "keyfolder",
+                                   std::string("abc"), std::string(64, 'z')}) {
+        auto r = Verify(server, key);
+        EXPECT_EQ(r.code, 1) << key << "\n" << r.output;
+        EXPECT_NE(r.output.find("vornpack: --public-key " + key + " cannot be read as a public key"), std::string::npos)
+            << r.output;
+        EXPECT_EQ(r.output.find("bad signature"), std::string::npos) << r.output;
+    }
 }

@@ -77,6 +77,14 @@ std::vector<std::string> TagsOf(const std::string& address, const BuildOptions& 
     return {tags.begin(), tags.end()};
 }
 
+// True when `inner` is `outer` or a folder below it, after resolving "..", "." and links.
+bool IsInside(const fs::path& inner, const fs::path& outer) {
+    fs::path a = fs::weakly_canonical(fs::absolute(inner)), b = fs::weakly_canonical(fs::absolute(outer));
+    auto [mismatch, rest] = std::mismatch(b.begin(), b.end(), a.begin(), a.end());
+    // A trailing separator leaves an empty last element on the outer side.
+    return mismatch == b.end() || (std::next(mismatch) == b.end() && mismatch->empty());
+}
+
 void AddItem(std::map<std::string, Item>& items, Item item) {
     if (!IsSafeAddress(item.address)) Fail("unsafe address \"" + item.address + "\"");
     std::string address = item.address;
@@ -109,6 +117,10 @@ void Build(const BuildOptions& o) {
     std::map<std::string, Item> items;
     std::error_code ec;
     if (!fs::is_directory(o.source, ec)) Fail("no source folder " + o.source.string());
+    // A tree written into the source would be packed by the next build.
+    if (IsInside(o.serverOut, o.source)) Fail("--server-out must not lie inside --source: " + o.serverOut.string());
+    if (IsInside(PackageTree::BuiltinFolder(o.builtinOut, o.package), o.source))
+        Fail("--builtin-out must not put its files inside --source: " + o.builtinOut.string());
     for (auto it = fs::recursive_directory_iterator(o.source); it != fs::recursive_directory_iterator(); ++it) {
         const auto& entry = *it;
         if (entry.is_symlink()) Fail("symbolic links are not packed: " + entry.path().string());

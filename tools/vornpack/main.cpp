@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "engine/assets/PackageTree.h"
+#include "engine/core/AtomicFile.h"
 #include "engine/assets/Signature.h"
 #include "startup/AESEncrypt.h"
 #include "startup/EncryptionSettings.h"
@@ -38,21 +39,30 @@ VornPack::FileAddress ParseFileAddress(const std::string& arg, const std::string
     return {arg, folder + "/" + fs::path(arg).filename().string() + ".bytes"};
 }
 
-std::string ReadText(const std::string& path) {
-    std::vector<uint8_t> b;
-    if (!ReadFileBytes(path, b, 1 << 20)) throw std::runtime_error("cannot read " + path);
-    return {b.begin(), b.end()};
-}
-
 // A public key given as a file (PEM or hex inside) or directly as 64 hex digits.
 std::string PublicKeyArg(const std::string& arg) {
     std::error_code ec;
-    if (fs::is_regular_file(arg, ec)) return ReadText(arg);
-    return arg;
+    std::string key = arg;
+    if (fs::exists(arg, ec)) {
+        std::vector<uint8_t> b;
+        if (!fs::is_regular_file(arg, ec) || !ReadFileBytes(arg, b, 1 << 20)) b.clear();
+        key.assign(b.begin(), b.end());
+    }
+    if (!Signature::PublicKeyHex(key)) throw std::runtime_error("--public-key " + arg + " cannot be read as a public key");
+    return key;
 }
 
 void ApplySecrets(const std::string& iv) {
     if (!iv.empty()) EncryptionSettings::SetStrIV(iv);
+}
+
+// Packing applies the stage's rule, so a module the tool writes is one the stage will load.
+void ApplyModulePassword(const std::string& password) { EncryptionSettings::SetModulePassword(password); }
+
+bool SameFile(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    if (fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec) && !ec) return true;
+    return fs::equivalent(a, b, ec);
 }
 
 }  // namespace
@@ -111,6 +121,7 @@ int main(int argc, char** argv) {
     try {
         if (b->parsed()) {
             ApplySecrets(iv);
+            ApplyModulePassword(build.password);
             for (const auto& t : tagArgs) {
                 size_t eq = t.rfind('=');
                 if (eq == std::string::npos || eq == 0) throw std::runtime_error("--tag wants PATTERN=TAGS: " + t);
@@ -126,6 +137,7 @@ int main(int argc, char** argv) {
         if (enc->parsed() || dec->parsed()) {
             ApplySecrets(iv);
             useKeyText = !keyText.empty();
+            if (enc->parsed() && !useKeyText) ApplyModulePassword(password);
             std::string key = useKeyText ? keyText : VornPack::KeyTextOf(password);
             std::vector<uint8_t> bytes;
             if (!ReadFileBytes(in, bytes, 1ull << 32)) throw std::runtime_error("cannot read " + in);
@@ -151,6 +163,9 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (kg->parsed()) {
+            if (SameFile(privateOut, publicOut)) throw std::runtime_error("--private and --public name the same file");
+            Engine::CheckReplaceable(privateOut);
+            Engine::CheckReplaceable(publicOut);
             auto keys = Signature::GenerateKeyPair();
             WriteFileAtomic(privateOut, keys.privatePem, 0600);
             WriteFileAtomic(publicOut, keys.publicPem);
