@@ -8,7 +8,7 @@ function(vorn_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_compile_options(${name} PRIVATE ${VORN_WARNINGS})
   target_link_libraries(${name} PRIVATE vorntestsupport ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  set(env "VORN_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp;LOCPATH=${VORN_TEST_LOCPATH}")
+  set(env "VORN_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp;VORN_TEST_LOCPATH=${VORN_TEST_LOCPATH}")
   foreach(label unit net e2e)
     if(label STREQUAL unit)
       set(filter -Net*:E2e*)
@@ -24,8 +24,8 @@ function(vorn_add_test name)
 endfunction()
 
 # vorn_add_test_locale()
-# The decimal-comma locale the number tests switch to, built into the build folder (LOCPATH)
-# by a set-up test that every test registered above requires.
+# The decimal-comma locale the number tests switch to, built into the build folder (named to the
+# tests by VORN_TEST_LOCPATH, for glibc's LOCPATH) by a set-up test that every test above requires.
 function(vorn_add_test_locale)
   file(MAKE_DIRECTORY ${VORN_TEST_LOCPATH})
   find_program(VORN_LOCALEDEF localedef REQUIRED)

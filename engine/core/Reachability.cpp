@@ -5,6 +5,8 @@
 #include <net/if.h>
 #include <sys/socket.h>
 
+#include "engine/core/TestAccess.h"
+
 namespace Engine {
 namespace {
 constexpr int kNone = -1;
@@ -34,6 +36,6 @@ void Reachability::Set(NetworkReachability value) {
     g_override.store(static_cast<int>(value), std::memory_order_release);
 }
 
-void Reachability::ClearOverride() { g_override.store(kNone, std::memory_order_release); }
+void TestAccess::ClearReachabilityOverride() { g_override.store(kNone, std::memory_order_release); }
 
 }  // namespace Engine

@@ -16,8 +16,6 @@ class VORN_ENGINE_API Reachability {
 public:
     static NetworkReachability Get();
     static void Set(NetworkReachability value);
-    // Back to reading the machine.
-    static void ClearOverride();
     static NetworkReachability FromMachine();
 };
 

@@ -3,6 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <utility>
+
+#include "engine/core/TestAccess.h"
 
 namespace Engine {
 namespace {
@@ -34,7 +37,16 @@ double ReadClock() {
     return now - s.origin;
 }
 
+void ReplaceClock(Time::Clock clock) {
+    auto& s = S();
+    std::lock_guard<std::mutex> lock(s.clockMutex);
+    s.clock = std::move(clock);
+    s.origin = -1;
+}
+
 }  // namespace
+
+void TestAccess::SetClock(Time::Clock clock) { ReplaceClock(std::move(clock)); }
 
 int Time::FrameCount() { return S().frame.load(std::memory_order_relaxed); }
 double Time::TimeSinceStart() { return S().time; }
@@ -45,12 +57,6 @@ double Time::RealtimeSinceStartup() { return ReadClock(); }
 double Time::TimeScale() { return S().scale; }
 void Time::SetTimeScale(double scale) { S().scale = scale < 0 ? 0 : scale; }
 
-void Time::SetClock(Clock clock) {
-    auto& s = S();
-    std::lock_guard<std::mutex> lock(s.clockMutex);
-    s.clock = std::move(clock);
-    s.origin = -1;
-}
 
 void Time::BeginFrame() {
     auto& s = S();
@@ -73,7 +79,7 @@ void Time::Reset() {
     s.time = s.delta = s.unscaled = s.unscaledDelta = 0;
     s.scale = 1;
     s.lastReal = -1;
-    SetClock({});
+    ReplaceClock({});
 }
 
 }  // namespace Engine

@@ -7,8 +7,8 @@
 namespace Engine {
 
 // Frame time as the stage sees it. Values change only when the frame loop advances a frame,
-// except RealtimeSinceStartup, which reads the clock. The clock is injectable so tests can step
-// frames deterministically.
+// except RealtimeSinceStartup, which reads the clock. Tests replace the clock (TestAccess.h) to
+// step frames deterministically.
 class VORN_ENGINE_API Time {
 public:
     // Seconds since an arbitrary origin; monotonic.
@@ -23,8 +23,6 @@ public:
     static double TimeScale();
     static void SetTimeScale(double scale);
 
-    // Replaces the clock (tests, fixed-step runs); an empty clock restores the steady clock.
-    static void SetClock(Clock clock);
     // For the frame loop and tests: begins a new frame, reading the clock once.
     static void BeginFrame();
     // For the frame loop and tests: frame counter + 1 at the end of a frame.

@@ -11,6 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Reachability.h"
 #include "engine/core/Screen.h"
+#include "engine/core/TestAccess.h"
 #include "engine/core/Time.h"
 
 namespace Engine {
@@ -498,7 +499,7 @@ void Runtime::Reset() {
     Time::Reset();
     Input::Reset();
     Screen::Reset();
-    Reachability::ClearOverride();
+    TestAccess::ClearReachabilityOverride();
 }
 
 }  // namespace Engine

@@ -10,6 +10,7 @@
 #include "bridge/NativeBridge.h"
 #include "engine/core/HostMessages.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/TestAccess.h"
 #include "engine/core/Time.h"
 #include "framework/IRelease.h"
 #include "framework/TextForm.h"
@@ -76,7 +77,7 @@ class BridgeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Engine::Runtime::Reset();
-        Engine::Time::SetClock([this] { return now; });
+        Engine::TestAccess::SetClock([this] { return now; });
         bridge = Corvalo::NativeBridge::Instance();
         ASSERT_NE(bridge, nullptr);
     }

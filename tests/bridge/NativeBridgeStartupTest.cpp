@@ -12,6 +12,7 @@
 #include "engine/core/HostMessages.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/TestAccess.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ class BridgeStartup : public ::testing::Test {
 protected:
     void SetUp() override {
         Engine::Runtime::Reset();
-        Engine::Time::SetClock([this] { return now; });
+        Engine::TestAccess::SetClock([this] { return now; });
     }
     void TearDown() override {
         NativeBridge::SetObjectName("NativeBridge");

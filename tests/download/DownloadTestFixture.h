@@ -13,6 +13,7 @@
 #include "download/VornDownloadManager.h"
 #include "download/VornSysUpdater.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/TestAccess.h"
 #include "engine/core/Time.h"
 #include "framework/Crc32Helper.h"
 #include "support/FileContents.h"
@@ -49,7 +50,7 @@ protected:
     void SetUp() override {
         using namespace VornSys::Download;
         Engine::Runtime::Reset();
-        Engine::Time::SetClock([this] { return now; });
+        Engine::TestAccess::SetClock([this] { return now; });
         VornDownloadManager::ResetForTests();
         VornDownloadConfig::PartSizeOverride = kPart;
         VornDownloadConfig::ReadWriteTimeOutOverride = 3000;

@@ -6,6 +6,7 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/TestAccess.h"
 #include "engine/core/Time.h"
 
 namespace VornTest {
@@ -15,7 +16,7 @@ class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Engine::Runtime::Reset();
-        Engine::Time::SetClock([this] { return now; });
+        Engine::TestAccess::SetClock([this] { return now; });
     }
     void TearDown() override { Engine::Runtime::Reset(); }
     void Frame(int n = 1) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Runtime.h"
+#include "engine/core/TestAccess.h"
 #include "engine/core/Time.h"
 #include "engine/gfx/Gfx.h"
 #include "support/RenderTexturePoolAccess.h"
@@ -18,7 +19,7 @@ class RenderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Engine::Runtime::Reset();
-        Engine::Time::SetClock([this] { return now; });
+        Engine::TestAccess::SetClock([this] { return now; });
         Clean();
     }
     void TearDown() override {

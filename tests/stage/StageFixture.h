@@ -4,6 +4,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Screen.h"
+#include "engine/core/TestAccess.h"
 #include "engine/core/Time.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -19,7 +20,7 @@ protected:
     // A fresh engine again (for tables of cases).
     void Restart() {
         Engine::Runtime::Reset();
-        Engine::Time::SetClock([this] { return now; });
+        Engine::TestAccess::SetClock([this] { return now; });
         Engine::Screen::SetResolution(1000, 1000);
         Engine::Runtime::Tick();
     }

@@ -24,6 +24,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/TestAccess.h"
 #include "engine/core/Time.h"
 #include "startup/GlobalGameConfig.h"
 #include "startup/StartUp.h"
@@ -107,11 +108,11 @@ protected:
     void TearDown() override {
         Reset();
         Engine::Paths::Reset();
-        Engine::Reachability::ClearOverride();
+        Engine::TestAccess::ClearReachabilityOverride();
     }
     void Reset() {
         Engine::Runtime::Reset();
-        Engine::Time::SetClock([this] { return now; });
+        Engine::TestAccess::SetClock([this] { return now; });
         StartUp::SetPackageRoad(nullptr);
         Corvalo::Network::WebTools::RequestHeader.reset();
         Corvalo::GlobalGameConfig::ServerPath.clear();

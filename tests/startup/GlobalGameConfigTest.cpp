@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/Reachability.h"
+#include "engine/core/TestAccess.h"
 #include "startup/GlobalGameConfig.h"
 #include "startup/NetworkChecker.h"
 
@@ -157,5 +158,5 @@ TEST(NetworkChecker, ReachabilityTable) {
         EXPECT_EQ(NetworkChecker::CheckNetworkActive(), c.active) << static_cast<int>(c.reachability);
         EXPECT_EQ(NetworkChecker::GetNetworkType(), c.type) << static_cast<int>(c.reachability);
     }
-    Engine::Reachability::ClearOverride();
+    Engine::TestAccess::ClearReachabilityOverride();
 }

@@ -10,6 +10,7 @@
 
 #include "engine/core/NullReference.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/TestAccess.h"
 #include "engine/core/Time.h"
 #include "engine/net/WebRequest.h"
 #include "startup/WebText.h"
@@ -46,7 +47,7 @@ class NetWebTools : public ::testing::Test {
 protected:
     void SetUp() override {
         Engine::Runtime::Reset();
-        Engine::Time::SetClock([this] { return now_; });
+        Engine::TestAccess::SetClock([this] { return now_; });
         WebTools::RequestHeader = AppHeaders();
     }
     void TearDown() override {

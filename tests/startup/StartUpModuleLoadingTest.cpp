@@ -15,6 +15,7 @@
 #include "engine/core/Reachability.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/TestAccess.h"
 #include "engine/core/Time.h"
 #include "engine/modules/MetadataImage.h"
 #include "framework/StreamTools.h"
@@ -73,13 +74,13 @@ class StartUpModules : public ::testing::Test {
 protected:
     void SetUp() override {
         Engine::Runtime::Reset();
-        Engine::Time::SetClock([this] { return now; });
+        Engine::TestAccess::SetClock([this] { return now; });
         Engine::Reachability::Set(Engine::NetworkReachability::NotReachable);
     }
     void TearDown() override {
         Engine::Runtime::Reset();
         Engine::Paths::Reset();
-        Engine::Reachability::ClearOverride();
+        Engine::TestAccess::ClearReachabilityOverride();
     }
     double now = 0;
 };
