@@ -1,6 +1,9 @@
 // Downloader hot paths: the byte counter every part thread calls per 4 KiB read, the resume
-// record text written after each finished part, and the display texts of the progress report.
+// record text written after each finished part, the display texts of the progress report, and
+// queueing a large batch of requests.
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 #include "download/FileCachedInfo.h"
 #include "download/VornDownloadManager.h"
@@ -35,5 +38,19 @@ static void BM_DisplayTexts(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DisplayTexts);
+
+// Queueing a batch on the main thread: each request checks the url cache and the target in use.
+static void BM_Queue3000Requests(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        VornDownloadManager::ResetForTests();
+        state.ResumeTiming();
+        for (int i = 0; i < 3000; ++i)
+            benchmark::DoNotOptimize(
+                VornDownloadManager::DownloadAsync("http://127.0.0.1:1/q/f" + std::to_string(i) + ".bin", "/nonexistent/q"));
+    }
+    VornDownloadManager::ResetForTests();
+}
+BENCHMARK(BM_Queue3000Requests)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -19,25 +19,24 @@ enum class DownloadState : int { Wait = 0, Prepared = 1, Progressing = 2, CheckH
 enum class CheckType : int { CRC32 = 0, FileSize = 1, Null = 2 };
 enum class ProgressType : int { FullProgress = 0, FileProgress = 1 };
 
-// The downloader's tunable settings. Writable at any time from the main thread; a new value takes
-// effect at its next use.
+// The downloader's tunable settings. Each is safe to change at any time from any thread, also
+// while jobs run: the prepare, part and hash threads read them; a new value takes effect at its
+// next use.
 struct VORN_SYS_API VornDownloadConfig {
-    // Read by part threads.
     static inline std::atomic<bool> LimitSpeed{false};
     static inline std::atomic<std::int64_t> LimitedSpeed{5242880};
     static constexpr int BlockSize = 4096;
     static constexpr int PageSize = 409600;
-    static inline int MaxMemorySize = 204800;
-    static inline float CalcProgressTime = 1.0f;
-    static inline VornSys::Download::ProgressType ProgressType = ::VornSys::Download::ProgressType::FullProgress;
+    static inline std::atomic<int> MaxMemorySize{204800};
+    static inline std::atomic<float> CalcProgressTime{1.0f};
+    static inline std::atomic<VornSys::Download::ProgressType> ProgressType{::VornSys::Download::ProgressType::FullProgress};
     static constexpr int ReadWriteTimeOut = 60000;
     static constexpr int TimeOutWait = 30000;
-    static inline int RetryCount = 3;
-    static inline int MaxDownCount = 5;
-    static inline int MaxDownThreadCount = 5;
+    static inline std::atomic<int> RetryCount{3};
+    static inline std::atomic<int> MaxDownCount{5};
+    static inline std::atomic<int> MaxDownThreadCount{5};
     static constexpr bool IsPartFile = true;
     static constexpr int PartSize = 52428800;
-    // Read by prepare and hash threads.
     static inline std::atomic<VornSys::Download::CheckType> CheckType{::VornSys::Download::CheckType::CRC32};
 
     // Overrides for tests and tools: 0 keeps the constant above.

@@ -50,9 +50,13 @@ struct ManagerState {
     std::vector<Job> Processing;
     std::unordered_map<std::string, Job> Cache;
     std::unordered_set<VornDownloader*> preparing;  // preparations running, also after a clear
+    // The job that last took each target, among the cached and preparing jobs; an ended job
+    // holds its target no more.
+    std::unordered_map<std::string, Job> byTarget;
     std::int64_t m_nDownSize = 0;
     std::int64_t TotalDownloadedBytes = 0;
     std::int64_t m_nLastTime = 0;
+    bool unlimitedInWindow = false;  // the window holds bytes received with the limit off
     std::atomic<std::int64_t> TotalBandwidth{0};
     std::atomic<bool> IsPause{false};
     std::int64_t TotalSize = 0;
@@ -142,18 +146,13 @@ Job VornDownloadManager::DownloadAsync(std::shared_ptr<DownloadInfo> info, Compl
         }
         // One job per target: two jobs on one target would write the same temporary and record.
         if (!target.empty()) {
-            auto sameTarget = [&](const VornDownloader* other) {
-                return other && !Ended(*other) && other->TargetPath() == target;
-            };
-            for (auto& [url, other] : m.Cache)
-                if (sameTarget(other.get())) busyWith = other;
-            if (!busyWith)
-                for (VornDownloader* other : m.preparing)
-                    if (sameTarget(other)) busyWith = other->shared_from_this();
+            auto found = m.byTarget.find(target);
+            if (found != m.byTarget.end() && !Ended(*found->second)) busyWith = found->second;
         }
         if (!busyWith) {
             m.Prepareing.push_back(job);
             m.Cache[info->url] = job;
+            if (!target.empty()) m.byTarget[target] = job;
             job->AddCompleted(std::move(completed));
             return job;
         }
@@ -211,6 +210,12 @@ void VornDownloadManager::ClearAllDownloads() {
         m.Prepareing.clear();
         m.Prepared.clear();
         m.Cache.clear();
+        // Preparations still running keep their targets.
+        m.byTarget.clear();
+        for (VornDownloader* job : m.preparing) {
+            const std::string target = job->TargetPath();
+            if (!target.empty()) m.byTarget[target] = job->shared_from_this();
+        }
     }
     for (auto& job : processing) job->Cancel();
 }
@@ -260,6 +265,8 @@ void VornDownloadManager::UpdatePrepare() {
         if (job->managerData.epoch == m.epoch) --m.prepareingCount;
         auto found = m.Cache.find(job->info().url);
         if (found != m.Cache.end() && found->second == job) m.Cache.erase(found);
+        auto held = m.byTarget.find(job->TargetPath());
+        if (held != m.byTarget.end() && held->second == job) m.byTarget.erase(held);
     }
 }
 
@@ -288,6 +295,11 @@ void VornDownloadManager::PreparedDownload(const Job& job) {
             auto found = m.Cache.find(job->info().url);
             if (found != m.Cache.end() && found->second == job) m.Cache.erase(found);
         }
+        if (ended || !current) {
+            // Neither queued nor cached: the job holds its target no more.
+            auto held = m.byTarget.find(job->TargetPath());
+            if (held != m.byTarget.end() && held->second == job) m.byTarget.erase(held);
+        }
     }
     if (ended) job->KeepWaiting();  // releases the ended job
 }
@@ -298,7 +310,7 @@ void VornDownloadManager::UpdateProcessing() {
     {
         std::lock_guard lock(m._lock);
         if (!WorkingLocked(m)) return;
-        const std::size_t limit = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, VornDownloadConfig::MaxDownCount)),
+        const std::size_t limit = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, VornDownloadConfig::MaxDownCount.load())),
                                                         m.Prepared.size() + m.Processing.size());
         while (!m.Prepared.empty() && m.Processing.size() < limit) {
             Job job = m.Prepared.front();
@@ -336,15 +348,15 @@ void VornDownloadManager::UpdateProgress() {
     float fraction = 0, fileFraction = 0;
     int done = 0, n = 0;
     std::int64_t received = 0, total = 0, fileDown = 0, fileTotal = 0;
-    ProgressType type = VornDownloadConfig::ProgressType;
+    const ProgressType type = VornDownloadConfig::ProgressType.load();
+    const float period = VornDownloadConfig::CalcProgressTime.load();
     {
         std::lock_guard lock(m._lock);
         if (!WorkingLocked(m)) return;
         m.timer += static_cast<float>(Engine::Time::DeltaTime());
-        if (!(m.timer > VornDownloadConfig::CalcProgressTime)) return;
+        if (!(m.timer > period)) return;
         m.timer = 0;
         const std::int64_t B = m.TotalDownloadedBytes;
-        float period = VornDownloadConfig::CalcProgressTime;
         float bandwidth = period > 0 ? static_cast<float>(B - m.lastDownloadedBytes) / period : 0.0f;
         m.TotalBandwidth.store(std::isfinite(bandwidth) && bandwidth < 9.2e18f && bandwidth > -9.2e18f
                                    ? static_cast<std::int64_t>(bandwidth)
@@ -395,6 +407,7 @@ void VornDownloadManager::OnReceive(std::int64_t n) {
         }
         m.TotalDownloadedBytes += n;
         total = m.TotalDownloadedBytes;
+        if (!VornDownloadConfig::LimitSpeed.load()) m.unlimitedInWindow = true;
     }
     CrashPoint("received", total);
 }
@@ -403,8 +416,15 @@ bool VornDownloadManager::IsNeedLimitDown() {
     auto& m = M();
     std::lock_guard lock(m._lock);
     const std::int64_t limit = VornDownloadConfig::LimitedSpeed.load();
-    if (m.m_nDownSize <= limit) return false;
     const std::int64_t now = NowMs(m);
+    // The window starts when limiting applies: bytes received with the limit off never hold
+    // the parts back.
+    if (m.unlimitedInWindow) {
+        m.unlimitedInWindow = false;
+        m.m_nLastTime = now;
+        m.m_nDownSize = 0;
+    }
+    if (m.m_nDownSize <= limit) return false;
     if (m.m_nLastTime == 0) m.m_nLastTime = now;
     const std::int64_t e = std::max<std::int64_t>(1, now - m.m_nLastTime);
     const std::int64_t bandwidth = m.m_nDownSize / e * 1000 + m.m_nDownSize % e * 1000 / e;
@@ -479,9 +499,11 @@ void VornDownloadManager::ResetForTests() {
     ++m.epoch;
     ++m.generation;
     m.preparing.clear();
+    m.byTarget.clear();
     m.m_nDownSize = 0;
     m.TotalDownloadedBytes = 0;
     m.m_nLastTime = 0;
+    m.unlimitedInWindow = false;
     m.TotalBandwidth.store(0);
     m.IsPause.store(false);
     m.TotalSize = 0;

@@ -11,8 +11,8 @@ struct Pool {
     std::mutex lock;
     std::atomic<std::int32_t> curSize{0};
     std::atomic<std::int32_t> useSize{0};
-    VornMemBlock* invalidBlock = nullptr;  // head of the free list
-    std::vector<std::unique_ptr<VornMemBlock>> all;
+    std::atomic<std::int32_t> freeSize{0};  // bytes of the blocks on the free list
+    VornMemBlock* invalidBlock = nullptr;  // head of the free list; the pool owns these blocks
 };
 
 Pool& P() {
@@ -28,6 +28,13 @@ void Add(std::atomic<std::int32_t>& counter, std::int32_t n) {
     counter.store(static_cast<std::int32_t>(next), std::memory_order_relaxed);
 }
 
+void DeleteChain(VornMemBlock* block) {
+    while (block) {
+        VornMemBlock* next = block->m_pNext;
+        delete block;
+        block = next;
+    }
+}
 }  // namespace
 
 VornMemBlock* VornMemBlock::AllockBlock(std::int64_t downloaded, std::int64_t downSize) {
@@ -39,14 +46,14 @@ VornMemBlock* VornMemBlock::AllockBlock(std::int64_t downloaded, std::int64_t do
             block = p.invalidBlock;
             p.invalidBlock = block->m_pNext;
             Add(p.useSize, blockSize);
+            Add(p.freeSize, -blockSize);
         }
     }
     if (!block) {
         auto made = std::make_unique<VornMemBlock>();
         made->data.assign(blockSize, 0);
         std::lock_guard lock(p.lock);
-        block = made.get();
-        p.all.push_back(std::move(made));
+        block = made.release();  // the caller's until FreeBlock
         Add(p.curSize, blockSize);
         Add(p.useSize, blockSize);
     }
@@ -60,18 +67,37 @@ void VornMemBlock::FreeBlock(VornMemBlock* block) {
     if (!block || block->data.empty()) return;
     block->resFile = nullptr;
     Pool& p = P();
-    std::lock_guard lock(p.lock);
-    Add(p.useSize, -blockSize);
-    block->m_pNext = p.invalidBlock;
-    p.invalidBlock = block;
+    VornMemBlock* surplus = nullptr;  // blocks the free list gives back
+    {
+        std::lock_guard lock(p.lock);
+        Add(p.useSize, -blockSize);
+        block->m_pNext = p.invalidBlock;
+        p.invalidBlock = block;
+        Add(p.freeSize, blockSize);
+        // The free list keeps no more than is in use: what a peak left over goes back.
+        while (p.invalidBlock && p.freeSize.load(std::memory_order_relaxed) > p.useSize.load(std::memory_order_relaxed)) {
+            VornMemBlock* head = p.invalidBlock;
+            p.invalidBlock = head->m_pNext;
+            head->m_pNext = surplus;
+            surplus = head;
+            Add(p.freeSize, -blockSize);
+        }
+    }
+    DeleteChain(surplus);
 }
 
 bool VornMemBlock::WaitBlock(std::int32_t maxSize) { return P().useSize.load(std::memory_order_relaxed) >= maxSize; }
 
 void VornMemBlock::Clear() {
     Pool& p = P();
-    std::lock_guard lock(p.lock);
-    p.invalidBlock = nullptr;
+    VornMemBlock* list = nullptr;
+    {
+        std::lock_guard lock(p.lock);
+        list = p.invalidBlock;
+        p.invalidBlock = nullptr;
+        p.freeSize.store(0, std::memory_order_relaxed);
+    }
+    DeleteChain(list);
 }
 
 VornMemBlock* VornMemBlock::Reverse(VornMemBlock* block) {
@@ -87,5 +113,9 @@ VornMemBlock* VornMemBlock::Reverse(VornMemBlock* block) {
 
 std::int32_t VornMemBlock::CurBlockMemSize() { return P().curSize.load(); }
 std::int32_t VornMemBlock::UseBlockMemSize() { return P().useSize.load(); }
+std::int32_t VornMemBlock::HeldBlockMemSize() {
+    Pool& p = P();
+    return p.useSize.load() + p.freeSize.load();
+}
 
 }  // namespace VornSys::Download

@@ -11,8 +11,8 @@ class VornDownload;
 struct DownResFile;
 
 // A process-wide pool of 4096-byte blocks for buffering received data, with byte counters that
-// let a writer wait while too much memory is in use. The pool owns every block it ever made;
-// a block handed out stays valid for the life of the process.
+// let a writer wait while too much memory is in use. A block handed out is the caller's until
+// FreeBlock; the free list never holds more bytes than are in use, and Clear returns it whole.
 class VORN_SYS_API VornMemBlock {
 public:
     VornMemBlock* m_pNext = nullptr;
@@ -26,13 +26,15 @@ public:
     static void FreeBlock(VornMemBlock* block);
     // True when the bytes in use have reached maxSize.
     static bool WaitBlock(std::int32_t maxSize);
-    // Forgets the free list; the counters stay.
+    // Releases the blocks of the free list; the counters stay.
     static void Clear();
     // Reverses a chain through m_pNext; returns the new head (null for an empty chain).
     static VornMemBlock* Reverse(VornMemBlock* block);
 
     static std::int32_t CurBlockMemSize();
     static std::int32_t UseBlockMemSize();
+    // Bytes of the blocks in use and on the free list.
+    static std::int32_t HeldBlockMemSize();
 
 private:
     static constexpr int blockSize = 4096;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -40,6 +41,9 @@ inline constexpr const char* kExitCodesHelp =
     "  1  refused input (options, configuration, host script) or no host to run against\n"
     "  2  a wait of the host script was not answered within its bound\n"
     "  3  the boot reported an error to the host (unityUpdateError)";
+
+// Longest log line the program writes; outside values are cut to fit.
+inline constexpr std::size_t kMaxLogEntryBytes = 4096;
 
 // Frames per second of real time: 0 (back to back) or within this range.
 inline constexpr double kMinFps = 0.01;

@@ -1,7 +1,13 @@
 #include "engine/net/BlockingRequest.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "engine/net/CurlCommon.h"
 
@@ -16,6 +22,57 @@ constexpr size_t kMaxBuffered = 64 * 1024;
 
 int64_t MsSince(Clock::time_point from, Clock::time_point now) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(now - from).count();
+}
+
+// Connections per server endpoint, counted across every blocking request of the process (each
+// drives its own multi handle, so curl's own per-host limit cannot span them).
+constexpr int kMaxPerEndpoint = 100;
+
+class EndpointSlots {
+public:
+    static EndpointSlots& Shared() {
+        static EndpointSlots* slots = new EndpointSlots;  // outlives requests ending at exit
+        return *slots;
+    }
+    // Waits for a slot; false when `give_up` says so first (checked at least every 50 ms).
+    template <typename GiveUp>
+    bool Acquire(const std::string& endpoint, GiveUp give_up) {
+        std::unique_lock lock(mutex_);
+        while (inUse_[endpoint] >= kMaxPerEndpoint) {
+            if (give_up()) return false;
+            freed_.wait_for(lock, std::chrono::milliseconds(50));
+        }
+        ++inUse_[endpoint];
+        return true;
+    }
+    void Release(const std::string& endpoint) {
+        {
+            std::lock_guard lock(mutex_);
+            auto it = inUse_.find(endpoint);
+            if (it != inUse_.end() && --it->second <= 0) inUse_.erase(it);
+        }
+        freed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    std::unordered_map<std::string, int> inUse_;
+};
+
+// "scheme://host:port" of a url, or empty when curl cannot parse it.
+std::string EndpointOf(const std::string& url) {
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), &curl_url_cleanup);
+    if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return {};
+    std::string out;
+    for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+        char* text = nullptr;
+        if (curl_url_get(u.get(), part, &text, CURLU_DEFAULT_PORT) != CURLUE_OK) return {};
+        out += text;
+        out += part == CURLUPART_SCHEME ? "://" : part == CURLUPART_HOST ? ":" : "";
+        curl_free(text);
+    }
+    return out;
 }
 
 }  // namespace
@@ -49,6 +106,7 @@ struct BlockingRequest::Impl {
     curl_off_t lastDown = 0;
     curl_off_t lastUp = 0;
     std::atomic<bool>* abort = nullptr;
+    std::string endpoint;  // holds a connection slot of this endpoint while not empty
 
     Detail::ResponseHead head;
     int64_t contentLength = -1;
@@ -101,6 +159,10 @@ struct BlockingRequest::Impl {
     }
 
     void Detach() {
+        if (!endpoint.empty()) {
+            EndpointSlots::Shared().Release(endpoint);
+            endpoint.clear();
+        }
         if (easy) {
             if (attached) curl_multi_remove_handle(multi, easy);
             attached = false;
@@ -264,10 +326,23 @@ bool BlockingRequest::Send() {
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, &s);
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
 
+    s.sendStart = Clock::now();
+    // A slot of the endpoint's connection limit; the wait counts towards the response time-out.
+    if (std::string endpoint = EndpointOf(url_); !endpoint.empty()) {
+        bool timedOut = false;
+        const bool got = EndpointSlots::Shared().Acquire(endpoint, [&] {
+            timedOut = s.responseTimeoutMs > 0 && MsSince(s.sendStart, Clock::now()) >= s.responseTimeoutMs;
+            return abort_.load() || timedOut;
+        });
+        if (!got && timedOut)
+            return Fail(RequestError::Timeout,
+                        "Timeout: no response within " + std::to_string(s.responseTimeoutMs) + " ms");
+        if (!got) return Fail(RequestError::Aborted, "Request aborted");
+        s.endpoint = std::move(endpoint);
+    }
     if (curl_multi_add_handle(s.multi, e) != CURLM_OK) return Fail(RequestError::Connection, "Could not start the transfer");
     s.attached = true;
-    s.sendStart = Clock::now();
-    s.lastActivity = s.sendStart;
+    s.lastActivity = Clock::now();
 
     if (!Drive([&] { return s.head.complete; })) return false;
     if (s.head.statusLine.empty()) {

@@ -143,6 +143,11 @@ TEST(DownloadMemBlock, PoolCountersReuseAndReverse) {
     while (!VornMemBlock::WaitBlock(use0 + 204800)) blocks.push_back(VornMemBlock::AllockBlock(0, 0));
     EXPECT_EQ(blocks.size(), 50u);
     for (auto* blk : blocks) VornMemBlock::FreeBlock(blk);
+    // Once the blocks are back, the pool keeps no more than is in use.
+    EXPECT_EQ(VornMemBlock::UseBlockMemSize(), use0);
+    EXPECT_LE(VornMemBlock::HeldBlockMemSize(), 2 * use0);
+    VornMemBlock::Clear();
+    EXPECT_EQ(VornMemBlock::HeldBlockMemSize(), use0);
 
     VornMemBlock x, y, z;
     x.m_pNext = &y;
@@ -180,6 +185,7 @@ TEST(DownloadLimiter, WindowAndSpeedTestWithInjectedClock) {
     VornDownloadManager::ResetForTests();
     std::int64_t now = 10000;
     VornDownloadManager::SetClock([&] { return now; });
+    VornDownloadConfig::LimitSpeed = true;
     VornDownloadConfig::LimitedSpeed = 1000;
     EXPECT_FALSE(VornDownloadManager::IsNeedLimitDown());
     VornDownloadManager::OnReceive(800);  // window starts at 10000
@@ -198,6 +204,23 @@ TEST(DownloadLimiter, WindowAndSpeedTestWithInjectedClock) {
     VornDownloadManager::OnReceive(2000);
     EXPECT_EQ(VornDownloadManager::TotalDownloadedBytes(), 4000);
     EXPECT_FALSE(VornDownloadManager::IsNeedLimitDown());  // 666 is below 1000
+
+    // A limited transfer after unlimited traffic: parts read 4 KiB whenever the speed test lets
+    // them and sleep 10 ms otherwise. 300 KB at 100 KB/s takes its 3 s within 10 %, less the one
+    // window's worth that the window lets through at once.
+    now += 5000;
+    VornDownloadConfig::LimitSpeed = false;
+    for (int i = 0; i < 1000; ++i) VornDownloadManager::OnReceive(4096);  // 4 MB unlimited, at once
+    VornDownloadConfig::LimitSpeed = true;
+    VornDownloadConfig::LimitedSpeed = 100000;
+    const std::int64_t begin = now;
+    for (std::int64_t sent = 0; sent < 300000; sent += 4096) {
+        while (VornDownloadManager::IsNeedLimitDown()) now += 10;
+        VornDownloadManager::OnReceive(4096);
+    }
+    EXPECT_GE(now - begin, 2000 * 9 / 10);
+    EXPECT_LE(now - begin, 3000 * 11 / 10);
+    VornDownloadConfig::LimitSpeed = false;
     VornDownloadConfig::LimitedSpeed = 5242880;
     VornDownloadManager::ResetForTests();
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DownloadTestFixture.h"
@@ -271,4 +272,35 @@ TEST_F(NetDownloadManager, FiveFilesOfManyTinyPartsAreByteExact) {
             VornDownloadManager::ClearAllDownloads();
         }
     }
+}
+
+TEST_F(NetDownloadManager, SettingsChangeSafelyWhileJobsRun) {
+    // A file without a length keeps the prepare thread asking for it, reading the retry count.
+    HttpRule r;
+    r.length = HttpRule::Length::CloseDelimited;
+    r.delayMs = 5;
+    server.AddFile("/nolen.bin", "abc");
+    server.SetRule("/nolen.bin", r);
+    server.AddFile("/ok.bin", PatternBytes(3 * kPart, 9));
+    auto failing = VornDownloadManager::DownloadAsync(server.Url("/nolen.bin"), save);
+    auto ok = VornDownloadManager::DownloadAsync(server.Url("/ok.bin"), save);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        while (!stop.load()) {
+            VornDownloadConfig::RetryCount = 3;
+            VornDownloadConfig::MaxMemorySize = 204800;
+            VornDownloadConfig::CalcProgressTime = 1.0f;
+            VornDownloadConfig::ProgressType = ProgressType::FullProgress;
+            VornDownloadConfig::MaxDownCount = 5;
+            VornDownloadConfig::MaxDownThreadCount = 5;
+            std::this_thread::yield();
+        }
+    });
+    const bool finished = RunUntil([&] { return Ended(failing) && Ended(ok) && !VornDownloadManager::Working(); });
+    stop = true;
+    writer.join();
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(failing->State.load(), DownloadState::Failed);
+    EXPECT_EQ(server.RequestCount("/nolen.bin"), 3u);
+    EXPECT_EQ(ok->State.load(), DownloadState::Success) << ok->Error();
 }

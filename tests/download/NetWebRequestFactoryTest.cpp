@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "download/VornDownloadManager.h"
 #include "support/HttpTestServer.h"
@@ -53,4 +56,27 @@ TEST(NetWebRequestFactory, OtherSchemesAreRefused) {
     for (const char* url : {"ftp://127.0.0.1/x", "file:///etc/passwd", "local", "", "httpx://a"}) {
         EXPECT_THROW(VornDownloadManager::CreateWebRequest(url), std::invalid_argument) << url;
     }
+}
+
+TEST(NetWebRequestFactory, ConnectionLimitPerEndpointSpansRequests) {
+    // Blocking requests on many threads share the limit of 100 connections to one endpoint.
+    HttpTestServer server;
+    server.AddFile("/slow", "abc");
+    VornTest::HttpRule slow;
+    slow.delayMs = 400;
+    server.SetRule("/slow", slow);
+    constexpr int kRequests = 110;
+    std::atomic<int> ok{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kRequests; ++i) {
+        threads.emplace_back([&] {
+            auto request = VornDownloadManager::CreateWebRequest(server.Url("/slow"));
+            request->SetResponseTimeoutMs(20000);
+            if (request->Send() && VornTest::ReadAll(*request).body == "abc") ++ok;
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(ok.load(), kRequests);
+    EXPECT_LE(server.PeakConcurrent(), 100);
+    EXPECT_GT(server.PeakConcurrent(), 50);
 }
