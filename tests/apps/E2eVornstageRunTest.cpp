@@ -33,6 +33,8 @@ TEST(E2eVornstageRun, ExitCodeSaysHowTheBootEnded) {
     VornTest::TempDir dir;
     Write(dir.Path() / "sample.json", SampleOfflineConfig());
     Write(dir.Path() / "nopackage.json", kOfflineConfig);
+    Write(dir.Path() / "empty.json", "{}");
+    Write(dir.Path() / "rawinfo.json", R"({"appInfo":"not a parameter list","reachability":0})");
     Write(dir.Path() / "frames.txt", "frames 3\n");
     Write(dir.Path() / "boot.txt", "wait unityLoadComplete 2000\n");
     Write(dir.Path() / "short.txt", "wait unityLoadComplete 30\n");
@@ -48,6 +50,9 @@ TEST(E2eVornstageRun, ExitCodeSaysHowTheBootEnded) {
         {"nopackage.json", "frames.txt", 3, "unityUpdateError"},
         // A wait that is not answered says so first.
         {"nopackage.json", "short.txt", 2, "unityUpdateError"},
+        // Without usable application info from the host the boot stops at once (the log says why).
+        {"empty.json", "", 3, nullptr},
+        {"rawinfo.json", "frames.txt", 3, nullptr},
     };
     for (const Case& c : cases) {
         fs::remove_all(dir.Path() / "out");
@@ -65,7 +70,7 @@ TEST(E2eVornstageRun, ExitCodeSaysHowTheBootEnded) {
     }
     auto help = RunVornstage({"run", "--help"}, dir.Path());
     EXPECT_EQ(help.code, 0);
-    for (const char* line : {"0  success", "1  refused input", "2  a wait", "3  the boot reported an error to the host"})
+    for (const char* line : {"0  success", "1  refused input", "2  a wait", "3  the boot ended in an error"})
         EXPECT_NE(help.out.find(line), std::string::npos) << line << "\n" << help.out;
 }
 
