@@ -23,7 +23,7 @@ void BM_CopyBlit1080p(benchmark::State& state) {
     auto dst = std::make_shared<RenderTexture>(960, 540, 0, RenderTextureFormat::DefaultHDR);
     for (auto _ : state) {
         Graphics::Blit(src, dst);
-        benchmark::DoNotOptimize(dst->Texels().data());
+        benchmark::DoNotOptimize(dst->Storage().data());
     }
     state.SetItemsProcessed(state.iterations() * 960 * 540);
     JobSystem::SetWorkerCount(0);

@@ -37,7 +37,7 @@ void Run(benchmark::State& state, bool bilinear) {
             TextureScale::Bilinear(tex, kTarget, kTarget);
         else
             TextureScale::Point(tex, kTarget, kTarget);
-        benchmark::DoNotOptimize(tex.Texels().data());
+        benchmark::DoNotOptimize(tex.Storage().data());
     }
     state.SetItemsProcessed(state.iterations() * kTarget * kTarget);
     TextureScale::SetProcessorCount(0);

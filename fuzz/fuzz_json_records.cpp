@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/Log.h"
 #include "framework/JsonRecord.h"
 #include "framework/StreamTools.h"
+#include "fuzz/QuietLog.h"
 
 namespace {
 
@@ -33,11 +33,7 @@ struct Record {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool quiet = [] {
-        Engine::Log::SetSink([](Engine::LogLevel, std::string_view) {});
-        return true;
-    }();
-    (void)quiet;
+    QuietEngineLog();
     std::string_view text(reinterpret_cast<const char*>(data), size);
     auto record = VornSys::Tools::StreamTools::DeserializeObject<Record>(text);
     if (record) {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, tests and programs need; only what is missing.
+# --bench: also what the benchmarks compare with.
 set -euo pipefail
 
 PACKAGES=(
@@ -17,6 +18,9 @@ PACKAGES=(
   nginx aria2
   locales
 )
+if [ "${1:-}" = "--bench" ]; then
+  PACKAGES+=(libopencv-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -14,11 +14,12 @@ void CopyKernel(PassContext& context) {
         context.DrawPixels([](int, int, float, float) { return Color::clear(); });
         return;
     }
-    const Texture& src = *source;
-    if (src.width() == dest.width() && src.height() == dest.height()) {
+    if (context.CopyTexels(*source)) return;
+    const TexelView src = source->View();
+    if (src.SameSize(dest.width(), dest.height())) {
         context.DrawPixels([&src](int x, int y, float, float) { return src.Load(x, y); });
     } else {
-        context.DrawPixels([&src](int, int, float u, float v) { return src.SampleBilinear(u, v); });
+        context.DrawPixels([&src](int, int, float u, float v) { return src.Bilinear(u, v); });
     }
 }
 

@@ -16,11 +16,11 @@ void Down(PassContext& context) {
         context.DrawPixels([](int, int, float, float) { return Color::clear(); });
         return;
     }
-    const Texture& src = *source;
+    const TexelView src = source->View();
     const RenderTexture& dest = context.destination();
     const float offset = context.GetFloat(kOffset);
-    const float hx = HalfTexel(src.width(), dest.width()) * offset;
-    const float hy = HalfTexel(src.height(), dest.height()) * offset;
+    const float hx = HalfTexel(src.width, dest.width()) * offset;
+    const float hy = HalfTexel(src.height, dest.height()) * offset;
     context.DrawPixels([&](int, int, float u, float v) { return DownsampleTaps(src, u, v, hx, hy); });
 }
 
@@ -30,10 +30,10 @@ void Up(PassContext& context) {
         context.DrawPixels([](int, int, float, float) { return Color::clear(); });
         return;
     }
-    const Texture& src = *source;
+    const TexelView src = source->View();
     const float offset = context.GetFloat(kOffset);
-    const float hx = 0.5f / static_cast<float>(src.width()) * offset;
-    const float hy = 0.5f / static_cast<float>(src.height()) * offset;
+    const float hx = 0.5f / static_cast<float>(src.width) * offset;
+    const float hy = 0.5f / static_cast<float>(src.height) * offset;
     context.DrawPixels([&](int, int, float u, float v) { return UpsampleTaps(src, u, v, hx, hy); });
 }
 

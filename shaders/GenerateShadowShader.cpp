@@ -16,14 +16,15 @@ void ShadeKernel(PassContext& context) {
         context.DrawPixels([](int, int, float, float) { return Color::clear(); });
         return;
     }
-    const Texture& src = *source;
-    const Texture* table = lut.get();
-    context.DrawPixels([&src, table](int, int, float u, float v) {
+    const TexelView src = source->View();
+    const bool hasTable = lut != nullptr;
+    const TexelView table = hasTable ? lut->View() : TexelView{};
+    context.DrawPixels([&src, &table, hasTable](int, int, float u, float v) {
         Color c = src.Sample(u, v);
-        if (!table) return c;
+        if (!hasTable) return c;
         float luma = 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
         luma = luma < 0.0f ? 0.0f : (luma > 1.0f ? 1.0f : luma);
-        Color shade = table->SampleBilinear(luma, 0.5f);
+        Color shade = table.Bilinear(luma, 0.5f);
         return Color(c.r * shade.r, c.g * shade.g, c.b * shade.b, c.a);
     });
 }

@@ -115,12 +115,13 @@ void RecolorKernel(PassContext& context) {
     const std::vector<Vector4> hsv = context.material().GetVectorArray(hsvId);
     const RenderTexture& dest = context.destination();
     const bool sameSize = source && source->width() == dest.width() && source->height() == dest.height();
-    const Texture* src = source.get();
-    const Texture* regions = mask.get();
+    const TexelView src = source ? source->View() : TexelView{};
+    const TexelView regions = mask ? mask->View() : TexelView{};
+    const bool hasSource = source != nullptr, hasMask = mask != nullptr;
     context.DrawPixels([&](int x, int y, float u, float v) {
-        const Color c = !src ? Color::clear() : (sameSize ? src->Load(x, y) : src->SampleBilinear(u, v));
-        if (!regions) return c;
-        const int region = RegionOf(regions->SamplePoint(u, v));
+        const Color c = !hasSource ? Color::clear() : (sameSize ? src.Load(x, y) : src.Bilinear(u, v));
+        if (!hasMask) return c;
+        const int region = RegionOf(regions.Point(u, v));
         if (region < 0) return c;
         const auto i = static_cast<std::size_t>(region);
         return Recolor(c, i < matrices.size() ? &matrices[i] : nullptr, i < hsv.size() ? &hsv[i] : nullptr);

@@ -4,18 +4,12 @@
 #include <cmath>
 
 #include "engine/gfx/GfxTypes.h"
-#include "engine/gfx/Texture.h"
+#include "engine/gfx/TexelStorage.h"
 
 namespace VornShaders {
 
 using Engine::Gfx::Color;
-using Engine::Gfx::Texture;
-
-// The texel under a destination pixel when the sizes match (exact), else a bilinear sample.
-inline Color Fetch(const Texture& t, int x, int y, float u, float v, int destW, int destH) {
-    if (t.width() == destW && t.height() == destH) return t.Load(x, y);
-    return t.SampleBilinear(u, v);
-}
+using Engine::Gfx::TexelView;
 
 inline float Max3(float a, float b, float c) { return std::max(a, std::max(b, c)); }
 
@@ -29,26 +23,26 @@ inline float Sanitize(float v, float limit) {
 
 // Dual-filter downsample: the centre four times and four diagonal taps, over 8. (hx, hy) is the
 // diagonal offset in UV.
-inline Color DownsampleTaps(const Texture& t, float u, float v, float hx, float hy) {
-    Color sum = t.SampleBilinear(u, v) * 4.0f;
-    sum = sum + t.SampleBilinear(u - hx, v - hy);
-    sum = sum + t.SampleBilinear(u + hx, v + hy);
-    sum = sum + t.SampleBilinear(u + hx, v - hy);
-    sum = sum + t.SampleBilinear(u - hx, v + hy);
+inline Color DownsampleTaps(const TexelView& t, float u, float v, float hx, float hy) {
+    Color sum = t.Bilinear(u, v) * 4.0f;
+    sum = sum + t.Bilinear(u - hx, v - hy);
+    sum = sum + t.Bilinear(u + hx, v + hy);
+    sum = sum + t.Bilinear(u + hx, v - hy);
+    sum = sum + t.Bilinear(u - hx, v + hy);
     return sum * 0.125f;
 }
 
 // Dual-filter upsample: four edge taps at twice the offset (weight 1) and four diagonal taps
 // (weight 2), over 12.
-inline Color UpsampleTaps(const Texture& t, float u, float v, float hx, float hy) {
-    Color sum = t.SampleBilinear(u - hx * 2.0f, v);
-    sum = sum + t.SampleBilinear(u + hx * 2.0f, v);
-    sum = sum + t.SampleBilinear(u, v - hy * 2.0f);
-    sum = sum + t.SampleBilinear(u, v + hy * 2.0f);
-    Color diag = t.SampleBilinear(u - hx, v + hy);
-    diag = diag + t.SampleBilinear(u + hx, v + hy);
-    diag = diag + t.SampleBilinear(u + hx, v - hy);
-    diag = diag + t.SampleBilinear(u - hx, v - hy);
+inline Color UpsampleTaps(const TexelView& t, float u, float v, float hx, float hy) {
+    Color sum = t.Bilinear(u - hx * 2.0f, v);
+    sum = sum + t.Bilinear(u + hx * 2.0f, v);
+    sum = sum + t.Bilinear(u, v - hy * 2.0f);
+    sum = sum + t.Bilinear(u, v + hy * 2.0f);
+    Color diag = t.Bilinear(u - hx, v + hy);
+    diag = diag + t.Bilinear(u + hx, v + hy);
+    diag = diag + t.Bilinear(u + hx, v - hy);
+    diag = diag + t.Bilinear(u - hx, v - hy);
     return (sum + diag * 2.0f) * (1.0f / 12.0f);
 }
 

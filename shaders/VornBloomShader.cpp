@@ -47,7 +47,7 @@ Color SoftThreshold(Color c, float threshold, float knee) {
 void Prefilter(PassContext& context) {
     TexturePtr source = context.source();
     if (!source) return DrawClear(context);
-    const Texture& src = *source;
+    const TexelView src = source->View();
     const RenderTexture& dest = context.destination();
     const Vector4 filtering = context.GetVector(kFilteringParams);
     const float clampMax = filtering.y > 0.0f ? filtering.y : 65472.0f;
@@ -56,8 +56,8 @@ void Prefilter(PassContext& context) {
     const float dx = 0.25f / static_cast<float>(dest.width());
     const float dy = 0.25f / static_cast<float>(dest.height());
     context.DrawPixels([&](int, int, float u, float v) {
-        Color c = src.SampleBilinear(u - dx, v - dy) + src.SampleBilinear(u + dx, v - dy) +
-                  src.SampleBilinear(u - dx, v + dy) + src.SampleBilinear(u + dx, v + dy);
+        Color c = src.Bilinear(u - dx, v - dy) + src.Bilinear(u + dx, v - dy) +
+                  src.Bilinear(u - dx, v + dy) + src.Bilinear(u + dx, v + dy);
         c = c * 0.25f;
         c = Color(Sanitize(c.r, clampMax), Sanitize(c.g, clampMax), Sanitize(c.b, clampMax), 1.0f);
         return SoftThreshold(c, threshold, knee);
@@ -67,32 +67,32 @@ void Prefilter(PassContext& context) {
 void Downsample(PassContext& context) {
     TexturePtr source = context.source();
     if (!source) return DrawClear(context);
-    const Texture& src = *source;
+    const TexelView src = source->View();
     const RenderTexture& dest = context.destination();
     const float offset = context.GetFloat(kBlurOffset);
-    const float hx = HalfTexel(src.width(), dest.width()) * offset;
-    const float hy = HalfTexel(src.height(), dest.height()) * offset;
+    const float hx = HalfTexel(src.width, dest.width()) * offset;
+    const float hy = HalfTexel(src.height, dest.height()) * offset;
     context.DrawPixels([&](int, int, float u, float v) { return DownsampleTaps(src, u, v, hx, hy); });
 }
 
 void FantasyUpsample(PassContext& context) {
     TexturePtr source = context.source();
     if (!source) return DrawClear(context);
-    const Texture& src = *source;
+    const TexelView src = source->View();
     const float offset = context.GetFloat(kBlurOffset);
-    const float hx = 0.5f / static_cast<float>(src.width()) * offset;
-    const float hy = 0.5f / static_cast<float>(src.height()) * offset;
+    const float hx = 0.5f / static_cast<float>(src.width) * offset;
+    const float hy = 0.5f / static_cast<float>(src.height) * offset;
     context.DrawPixels([&](int, int, float u, float v) { return UpsampleTaps(src, u, v, hx, hy); });
 }
 
 // 3x3 tent (1 2 1 / 2 4 2 / 1 2 1, over 16) at a distance of (dx, dy).
-Color Tent(const Texture& t, float u, float v, float dx, float dy) {
-    Color sum = t.SampleBilinear(u, v) * 4.0f;
-    sum = sum + (t.SampleBilinear(u - dx, v) + t.SampleBilinear(u + dx, v) + t.SampleBilinear(u, v - dy) +
-                 t.SampleBilinear(u, v + dy)) *
+Color Tent(const TexelView& t, float u, float v, float dx, float dy) {
+    Color sum = t.Bilinear(u, v) * 4.0f;
+    sum = sum + (t.Bilinear(u - dx, v) + t.Bilinear(u + dx, v) + t.Bilinear(u, v - dy) +
+                 t.Bilinear(u, v + dy)) *
                     2.0f;
-    sum = sum + t.SampleBilinear(u - dx, v - dy) + t.SampleBilinear(u + dx, v - dy) +
-          t.SampleBilinear(u - dx, v + dy) + t.SampleBilinear(u + dx, v + dy);
+    sum = sum + t.Bilinear(u - dx, v - dy) + t.Bilinear(u + dx, v - dy) +
+          t.Bilinear(u - dx, v + dy) + t.Bilinear(u + dx, v + dy);
     return sum * (1.0f / 16.0f);
 }
 
@@ -100,20 +100,20 @@ void GlowUpsample(PassContext& context) {
     TexturePtr source = context.source();
     if (!source) return DrawClear(context);
     TexturePtr lowMip = context.GetTexture(kSourceTexLowMip);
-    const Texture& high = *source;
+    const TexelView high = source->View();
     const RenderTexture& dest = context.destination();
     const float scatter = context.GetVector(kFilteringParams).x;
     const float offset = context.GetFloat(kBlurOffset) * 0.5f;
     const int w = dest.width(), h = dest.height();
     if (!lowMip) {
-        context.DrawPixels([&](int x, int y, float u, float v) { return Fetch(high, x, y, u, v, w, h); });
+        context.DrawPixels([&](int x, int y, float u, float v) { return high.At(x, y, u, v, w, h); });
         return;
     }
-    const Texture& low = *lowMip;
-    const float dx = offset / static_cast<float>(low.width());
-    const float dy = offset / static_cast<float>(low.height());
+    const TexelView low = lowMip->View();
+    const float dx = offset / static_cast<float>(low.width);
+    const float dy = offset / static_cast<float>(low.height);
     context.DrawPixels([&](int x, int y, float u, float v) {
-        Color hi = Fetch(high, x, y, u, v, w, h);
+        Color hi = high.At(x, y, u, v, w, h);
         Color lo = Tent(low, u, v, dx, dy);
         Color c = Color::LerpUnclamped(hi, lo, scatter);
         c.a = 1.0f;
@@ -127,12 +127,14 @@ struct GlowTerms {
     bool lensDirt = false;
     float dirtIntensity = 0;
     Vector4 dirtPlacement;
-    TexturePtr dirt;
+    TexturePtr dirtTexture;  // held for the draw
+    TexelView dirt;
 
     explicit GlowTerms(const PassContext& context) {
         bloom = context.GetVector(kBloomParams);
-        dirt = context.GetTexture(kLensDirtTexture);
-        lensDirt = context.GetFloat(kLensDirt) > 0.5f && dirt;
+        dirtTexture = context.GetTexture(kLensDirtTexture);
+        if (dirtTexture) dirt = dirtTexture->View();
+        lensDirt = context.GetFloat(kLensDirt) > 0.5f && dirtTexture;
         dirtIntensity = context.GetFloat(kLensDirtIntensity);
         dirtPlacement = context.GetVector(kLensDirtParams);
     }
@@ -142,34 +144,35 @@ struct GlowTerms {
     // The glow with the dirt it lights up added.
     Color WithDirt(Color glow, float u, float v) const {
         if (!lensDirt) return glow;
-        Color d = dirt->SampleBilinear(u * dirtPlacement.x + dirtPlacement.z, v * dirtPlacement.y + dirtPlacement.w);
+        Color d = dirt.Bilinear(u * dirtPlacement.x + dirtPlacement.z, v * dirtPlacement.y + dirtPlacement.w);
         return Color(glow.r + glow.r * d.r * dirtIntensity, glow.g + glow.g * d.g * dirtIntensity,
                      glow.b + glow.b * d.b * dirtIntensity, 0.0f);
     }
 };
 
 void Composite(PassContext& context) {
-    TexturePtr glowTex = context.source();
+    TexturePtr glowTexture = context.source();
     TexturePtr originTex = context.GetTexture(kOriginTex);
     if (!originTex) return DrawClear(context);
-    const Texture& origin = *originTex;
+    const TexelView origin = originTex->View();
     const RenderTexture& dest = context.destination();
     const int w = dest.width(), h = dest.height();
     const GlowTerms terms(context);
+    const TexelView glow = glowTexture ? glowTexture->View() : TexelView{};
     context.DrawPixels([&](int x, int y, float u, float v) {
-        Color o = Fetch(origin, x, y, u, v, w, h);
-        if (!glowTex) return o;
-        Color g = terms.WithDirt(terms.Tinted(glowTex->SampleBilinear(u, v)), u, v);
+        Color o = origin.At(x, y, u, v, w, h);
+        if (!glowTexture) return o;
+        Color g = terms.WithDirt(terms.Tinted(glow.Bilinear(u, v)), u, v);
         return Color(o.r + g.r, o.g + g.g, o.b + g.b, o.a);
     });
 }
 
 void FantasticComposite(PassContext& context) {
-    TexturePtr blurTex = context.source();
-    TexturePtr glowTex = context.GetTexture(kGlowTex);
+    TexturePtr blurTexture = context.source();
+    TexturePtr glowTexture = context.GetTexture(kGlowTex);
     TexturePtr originTex = context.GetTexture(kOriginTex);
     if (!originTex) return DrawClear(context);
-    const Texture& origin = *originTex;
+    const TexelView origin = originTex->View();
     const RenderTexture& dest = context.destination();
     const int w = dest.width(), h = dest.height();
     const GlowTerms terms(context);
@@ -177,12 +180,14 @@ void FantasticComposite(PassContext& context) {
     const Color fantasticTint = context.GetColor(kFantasticTint);
     const float fantasticIntensity = context.GetFloat(kFantasticIntensity);
     const float fullScreen = context.GetFloat(kFullScreenBloomIntensity);
+    const TexelView glowTex = glowTexture ? glowTexture->View() : TexelView{};
+    const TexelView blurTex = blurTexture ? blurTexture->View() : TexelView{};
     context.DrawPixels([&](int x, int y, float u, float v) {
-        Color o = Fetch(origin, x, y, u, v, w, h);
-        Color glow = glowTex ? terms.Tinted(glowTex->SampleBilinear(u, v)) : Color::clear();
+        Color o = origin.At(x, y, u, v, w, h);
+        Color glow = glowTexture ? terms.Tinted(glowTex.Bilinear(u, v)) : Color::clear();
         Color c(o.r + glow.r, o.g + glow.g, o.b + glow.b, o.a);
-        if (blurTex) {
-            Color b = blurTex->SampleBilinear(u, v);
+        if (blurTexture) {
+            Color b = blurTex.Bilinear(u, v);
             b = Color(b.r * fantasticTint.r, b.g * fantasticTint.g, b.b * fantasticTint.b, 1.0f);
             // The soft full-screen veil, then the blur's own glow where it is bright.
             c = Color(c.r + (b.r - c.r) * fullScreen, c.g + (b.g - c.g) * fullScreen, c.b + (b.b - c.b) * fullScreen,

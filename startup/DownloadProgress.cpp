@@ -30,15 +30,20 @@ void DownloadProgressThrottle::Begin(float now) {
 std::optional<DownloadProgressReport> DownloadProgressThrottle::OnProgress(float now, std::int64_t totalDownloadBytes,
                                                                           std::int64_t currentDownloadBytes) {
     currentTime = now;
-    if (!(currentTime - lastTime > kInterval)) return std::nullopt;
+    if (!(currentTime - lastTime > kInterval) || ShownDone(totalDownloadBytes, currentDownloadBytes))
+        return std::nullopt;
     return Report(now, totalDownloadBytes, currentDownloadBytes);
 }
 
 std::optional<DownloadProgressReport> DownloadProgressThrottle::Final(float now, std::int64_t totalDownloadBytes,
                                                                       std::int64_t currentDownloadBytes) {
     currentTime = now;
-    if (reported_ && lastDownloadBytes == currentDownloadBytes) return std::nullopt;
+    if (ShownDone(totalDownloadBytes, currentDownloadBytes)) return std::nullopt;
     return Report(now, totalDownloadBytes, currentDownloadBytes);
+}
+
+bool DownloadProgressThrottle::ShownDone(std::int64_t totalDownloadBytes, std::int64_t currentDownloadBytes) const {
+    return reported_ && lastDownloadBytes == currentDownloadBytes && currentDownloadBytes >= totalDownloadBytes;
 }
 
 DownloadProgressReport DownloadProgressThrottle::Report(float now, std::int64_t totalDownloadBytes,

@@ -14,8 +14,8 @@ struct DownloadProgressReport {
 };
 
 // The boot's download progress: at most one report per 0.2 s of real time, counted from the
-// start of the download, plus a final report when the download succeeds and the host has not
-// seen its end yet. Times are seconds of
+// start of the download, plus a final report when the download succeeds; the end (every byte)
+// is reported once. Times are seconds of
 // real time since start-up.
 class VORN_SYS_API DownloadProgressThrottle {
 public:
@@ -34,7 +34,7 @@ public:
     std::optional<DownloadProgressReport> OnProgress(float now, std::int64_t totalDownloadBytes,
                                                      std::int64_t currentDownloadBytes);
     // The report for a finished download, whatever the time since the last one; none when the
-    // last report sent already showed these bytes.
+    // last report sent already showed it done.
     std::optional<DownloadProgressReport> Final(float now, std::int64_t totalDownloadBytes,
                                                 std::int64_t currentDownloadBytes);
 
@@ -49,6 +49,10 @@ public:
 
 private:
     bool reported_ = false;
+
+    // The last report sent showed every byte, and nothing has moved since: the host has heard the
+    // end, once is enough.
+    bool ShownDone(std::int64_t totalDownloadBytes, std::int64_t currentDownloadBytes) const;
 
     DownloadProgressReport Report(float now, std::int64_t totalDownloadBytes, std::int64_t currentDownloadBytes);
 };

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "startup/AsciiText.h"
+
 namespace Corvalo {
 namespace {
 
@@ -18,12 +20,6 @@ std::vector<std::pair<std::string, std::string>> DefaultSingers() {
     };
     for (const auto& [alias, id] : entries) table.emplace_back(alias, id);
     return table;
-}
-
-std::string AsciiLower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "framework/LogManager.h"
 #include "framework/StreamTools.h"
 #include "startup/AppInitDataConfigs.h"
+#include "startup/AsciiText.h"
 #include "startup/BootNames.h"
 #include "startup/EncryptionSettings.h"
 #include "startup/GlobalGameConfig.h"
@@ -41,12 +42,6 @@ constexpr const char* kLocalServer = "local";
 
 std::mutex g_roadMutex;
 std::shared_ptr<StartUpPackageRoad> g_road;
-
-std::string AsciiLower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "download/VornSysUpdater.h"
 #include "engine/assets/PackageManager.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Handle.h"
 #include "engine/core/HostMessages.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
@@ -37,6 +38,7 @@ public:
     explicit FrameClock(double fps) : fps_(fps), next_(std::chrono::steady_clock::now()) {}
     void Frame() {
         Engine::Runtime::Tick();
+        ++frames_;
         if (!(fps_ > 0)) return;
         next_ += std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / fps_));
         auto now = std::chrono::steady_clock::now();
@@ -46,7 +48,10 @@ public:
             next_ = now;  // running late: do not try to catch up in a burst
     }
 
+    int Frames() const { return frames_; }
+
 private:
+    int frames_ = 0;
     double fps_;
     std::chrono::steady_clock::time_point next_;
 };
@@ -155,9 +160,11 @@ int RunStage(const StageConfig& config, const RunOptions& options, std::FILE* ou
     std::vector<std::shared_ptr<VornSys::Base::IRelease>> tokens;
     if (options.traceEvents) tokens = TraceEvents(output);
 
-    Engine::SceneManager::RegisterScene("Boot", [config](Engine::Scene&) {
+    auto bootHandle = std::make_shared<Engine::Handle<Corvalo::StartUp>>();
+    Engine::SceneManager::RegisterScene("Boot", [config, bootHandle](Engine::Scene&) {
         Engine::GameObject* go = Engine::GameObject::Create("StartUp");
         auto* boot = go->AddComponent<Corvalo::StartUp>();
+        *bootHandle = boot;
         boot->playMode = config.playMode;
         boot->isLocalServer = config.isLocalServer;
         boot->localServerPath = config.localServerPath;
@@ -217,7 +224,11 @@ int RunStage(const StageConfig& config, const RunOptions& options, std::FILE* ou
     if (code == kExitOk)
         for (int i = 0; i < tail; ++i) clock.Frame();
     const bool updateError = jniHost ? jniHost->UpdateError() : output.Count("unityUpdateError") > 0;
-    if (code == kExitOk && updateError) code = kExitBootFailed;
+    // The boot asks the host for its application info in its first frame and stops there, with a
+    // log line only, when the answer is unusable.
+    const Corvalo::StartUp* boot = bootHandle->get();
+    const bool noAppInfo = clock.Frames() > 0 && boot && !boot->AppInfo();
+    if (code == kExitOk && (updateError || noAppInfo)) code = kExitBootFailed;
     for (auto& token : tokens) token->Release();
     Engine::Runtime::Reset();
     if (options.jniClassPath) Engine::Java::SetBackend(previousBackend);

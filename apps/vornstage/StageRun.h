@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -30,7 +31,8 @@ struct RunOptions {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitUsage = 1;
 inline constexpr int kExitWaitTimedOut = 2;
-// The boot sent the host an update error (unityUpdateError).
+// The boot ended in an error: it told the host (unityUpdateError), or it stopped at once for want
+// of usable application info from the host.
 inline constexpr int kExitBootFailed = 3;
 
 // What the exit codes mean, for --help.
@@ -39,7 +41,11 @@ inline constexpr const char* kExitCodesHelp =
     "  0  success\n"
     "  1  refused input (options, configuration, host script) or no host to run against\n"
     "  2  a wait of the host script was not answered within its bound\n"
-    "  3  the boot reported an error to the host (unityUpdateError)";
+    "  3  the boot ended in an error: reported to the host (unityUpdateError), or no usable\n"
+    "     application info from the host";
+
+// Longest log line the program writes; outside values are cut to fit.
+inline constexpr std::size_t kMaxLogEntryBytes = 4096;
 
 // Frames per second of real time: 0 (back to back) or within this range.
 inline constexpr double kMinFps = 0.01;

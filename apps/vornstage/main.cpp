@@ -28,7 +28,7 @@ const CLI::Validator kFrameRate(
         std::ostringstream rule;
         rule << std::setprecision(10);
         rule << "must be 0 or a rate from " << VornStage::kMinFps << " to " << VornStage::kMaxFps
-             << " frames per second, not \"" << text << "\"";
+             << " frames per second, not \"" << Engine::Log::Cut(text, 64) << "\"";
         return rule.str();
     },
     "FPS");
@@ -36,6 +36,7 @@ const CLI::Validator kFrameRate(
 }  // namespace
 
 int main(int argc, char** argv) {
+    Engine::Log::SetMaxEntryBytes(VornStage::kMaxLogEntryBytes);
     CLI::App app{"vornstage: the stage, headless, against a fake host"};
     app.require_subcommand(1);
 

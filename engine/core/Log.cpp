@@ -16,6 +16,11 @@ Log::Sink& CurrentSink() {
     return sink;
 }
 
+std::size_t& MaxEntryBytes() {
+    static std::size_t max = 0;
+    return max;
+}
+
 void WriteStderr(LogLevel level, std::string_view text) {
     std::string line;
     line.reserve(text.size() + 10);
@@ -38,9 +43,27 @@ const char* Log::LevelName(LogLevel level) {
     return "log";
 }
 
+std::string Log::Cut(std::string_view text, std::size_t max) {
+    if (text.size() <= max) return std::string(text);
+    std::size_t end = max;
+    // Back over continuation bytes to the start of the character that does not fit whole.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return std::string(text.substr(0, end)) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
+void Log::SetMaxEntryBytes(std::size_t max) {
+    std::lock_guard<std::mutex> lock(SinkMutex());
+    MaxEntryBytes() = max;
+}
+
 void Log::Write(LogLevel level, std::string_view text) {
     // The lock also serialises entries, so lines from worker threads never interleave.
     std::lock_guard<std::mutex> lock(SinkMutex());
+    std::string cut;
+    if (MaxEntryBytes() != 0 && text.size() > MaxEntryBytes()) {
+        cut = Cut(text, MaxEntryBytes());
+        text = cut;
+    }
     if (CurrentSink()) {
         CurrentSink()(level, text);
     } else {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,13 @@ public:
 
     // Replaces the sink; returns the previous one. An empty sink restores stderr.
     static Sink SetSink(Sink sink);
+
+    // Entries longer than `max` bytes reach the sink cut by Cut; 0 (the default) keeps them whole.
+    // The programs set a bound, so that an outside value cannot flood their output.
+    static void SetMaxEntryBytes(std::size_t max);
+    // At most `max` bytes of `text`, cut at a UTF-8 character boundary and followed by
+    // "... (N bytes)" when anything was cut.
+    static std::string Cut(std::string_view text, std::size_t max);
 
     static const char* LevelName(LogLevel level);
 };

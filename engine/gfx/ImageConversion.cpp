@@ -314,38 +314,46 @@ bool ImageConversion::LoadImage(Texture2D& texture, std::span<const std::uint8_t
         return false;
     }
     const int w = image.width, h = image.height, ch = image.channels;
-    std::vector<Color> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    std::vector<std::uint8_t> texels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
     for (int y = 0; y < h; ++y) {
         // Files store the top row first; textures the bottom row first.
         const std::uint8_t* src = image.pixels.data() + static_cast<std::size_t>(h - 1 - y) * w * ch;
-        Color* dst = pixels.data() + static_cast<std::size_t>(y) * w;
-        for (int x = 0; x < w; ++x, src += ch) {
-            dst[x] = Color(src[0] / 255.0f, src[1] / 255.0f, src[2] / 255.0f, ch == 4 ? src[3] / 255.0f : 1.0f);
+        std::uint8_t* dst = texels.data() + static_cast<std::size_t>(y) * w * 4;
+        for (int x = 0; x < w; ++x, src += ch, dst += 4) {
+            dst[0] = src[0], dst[1] = src[1], dst[2] = src[2];
+            dst[3] = ch == 4 ? src[3] : 255;
         }
     }
-    texture.AssignDecoded(w, h, format, std::move(pixels), !markNonReadable);
+    texture.AssignDecoded8(w, h, format, texels, !markNonReadable);
     return true;
 }
 
 std::vector<std::uint8_t> ImageConversion::EncodeToPNG(const Texture2D& texture) {
-    std::vector<Color> pixels = texture.GetPixels();  // throws when not readable
+    const TexelStorage& texels = texture.ReadableStorage();  // throws when not readable
     const int w = texture.width(), h = texture.height();
     int channels = 4, colorType = PNG_COLOR_TYPE_RGBA;
     if (texture.format() == TextureFormat::R8) channels = 1, colorType = PNG_COLOR_TYPE_GRAY;
     else if (texture.format() == TextureFormat::RGB24) channels = 3, colorType = PNG_COLOR_TYPE_RGB;
 
+    // 8-bit texels go out as they are; half and float ones round to the nearest 1/255.
     auto to8 = [](float v) -> std::uint8_t {
         if (!(v > 0.0f)) return 0;
         if (v >= 1.0f) return 255;
         return static_cast<std::uint8_t>(v * 255.0f + 0.5f);
     };
+    const ChannelPrecision precision = texels.precision();
+    const std::size_t stride = BytesPerTexel(precision);
     const std::size_t rowBytes = static_cast<std::size_t>(w) * channels;
     std::vector<std::uint8_t> raw(rowBytes * h);
     for (int y = 0; y < h; ++y) {
-        const Color* src = pixels.data() + static_cast<std::size_t>(h - 1 - y) * w;
+        const std::byte* src = texels.data() + static_cast<std::size_t>(h - 1 - y) * w * stride;
         std::uint8_t* dst = raw.data() + static_cast<std::size_t>(y) * rowBytes;
-        for (int x = 0; x < w; ++x) {
-            const Color c = src[x];
+        for (int x = 0; x < w; ++x, src += stride) {
+            if (precision == ChannelPrecision::Unorm8) {
+                for (int k = 0; k < channels; ++k) *dst++ = static_cast<std::uint8_t>(src[k]);
+                continue;
+            }
+            const Color c = TexelCodec::Decode(src, precision);
             const float v[4] = {c.r, c.g, c.b, c.a};
             for (int k = 0; k < channels; ++k) *dst++ = to8(v[k]);
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Runtime.h"
+#include "engine/gfx/RenderTexturePool.h"
 #include "engine/gfx/Volume.h"
 
 namespace Engine::Gfx {
@@ -72,6 +73,7 @@ void RenderPipeline::RemoveCamera(const CameraPtr& camera) {
 
 void RenderPipeline::Render() {
     ++frames_;
+    RenderTexturePool::Shared().EndFrame();
     if (cameras_.empty()) return;
     VolumeManager::Instance().Update();
     std::vector<CameraPtr> order = cameras_;

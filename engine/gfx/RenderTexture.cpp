@@ -1,6 +1,7 @@
 #include "engine/gfx/RenderTexture.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 
@@ -36,19 +37,21 @@ void RenderTexture::Release() { FreeStorage(); }
 
 void RenderTexture::Clear(Color color) {
     Create();
-    std::fill(texels_.begin(), texels_.end(), storageRule().Apply(color));
+    Fill(texels_, color);
 }
 
 void RenderTexture::Write(int x, int y, Color color) {
     if (x < 0 || y < 0 || x >= width() || y >= height()) throw std::out_of_range("RenderTexture::Write");
     Create();
-    texels_[static_cast<size_t>(y) * width() + x] = storageRule().Apply(color);
+    const std::size_t stride = BytesPerTexel(storageRule().precision);
+    TexelCodec::Encode(color, storageRule(), texels_.data() + (static_cast<size_t>(y) * width() + x) * stride);
 }
 
-void RenderTexture::CommitRendered(std::vector<Color>&& texels) {
-    if (texels.size() != static_cast<size_t>(width()) * static_cast<size_t>(height()))
-        throw std::invalid_argument("rendered texel count does not match the target");
-    texels_ = std::move(texels);
+void RenderTexture::SwapRendered(TexelStorage& rendered) {
+    if (rendered.width() != width() || rendered.height() != height() ||
+        rendered.precision() != storageRule().precision)
+        throw std::invalid_argument("rendered texels do not match the target");
+    texels_.Swap(rendered);
 }
 
 namespace {
@@ -87,9 +90,9 @@ RenderTexturePtr RenderTexturePool::Get(const RenderTextureDescriptor& descripto
     std::lock_guard lock(mutex_);
     RenderTexturePtr texture;
     auto it = std::find_if(free_.begin(), free_.end(),
-                           [&](const RenderTexturePtr& t) { return t->descriptor() == descriptor; });
+                           [&](const Idle& t) { return t.texture->descriptor() == descriptor; });
     if (it != free_.end()) {
-        texture = *it;
+        texture = std::move(it->texture);
         free_.erase(it);
     } else {
         texture = std::make_shared<RenderTexture>(descriptor);  // throws on a bad size
@@ -110,7 +113,23 @@ void RenderTexturePool::Release(const RenderTexturePtr& texture) {
         return;
     }
     live_.erase(it);
-    free_.push_back(texture);
+    free_.push_back(Idle{texture, frame_});
+}
+
+void RenderTexturePool::EndFrame() {
+    // Idle textures (and so their storage) survive this many frames without use.
+    constexpr std::uint64_t kMaxIdleFrames = 8;
+    std::vector<RenderTexturePtr> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        ++frame_;
+        auto keep = std::stable_partition(free_.begin(), free_.end(),
+                                          [&](const Idle& t) { return frame_ - t.since <= kMaxIdleFrames; });
+        for (auto i = keep; i != free_.end(); ++i) dropped.push_back(std::move(i->texture));
+        free_.erase(keep, free_.end());
+    }
+    dropped.clear();  // their storage goes back to the block pool, which ages it in turn
+    TexelStorage::AgePool();
 }
 
 std::size_t RenderTexturePool::LiveCount() const {

@@ -43,9 +43,9 @@ public:
     // Stores one texel; creates storage first if needed. Out-of-range coordinates throw
     // std::out_of_range.
     void Write(int x, int y, Color color);
-    // Replaces the whole content with texels already passed through the storage rule; used by
-    // the draw path, which renders into a separate buffer first.
-    void CommitRendered(std::vector<Color>&& texels);
+    // Replaces the whole content with texels of this texture's size and format and hands back
+    // the previous storage; the draw path renders into a separate block first.
+    void SwapRendered(TexelStorage& rendered);
 
     // The render target that Blit and ReadPixels use when none is named. Main thread.
     static RenderTexturePtr GetActive();

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -28,13 +29,21 @@ public:
 
     // Drops every idle texture.
     void ReleaseFree();
+    // Once per frame (the pipeline calls it): idle textures and idle texel blocks unused for more
+    // than a few frames are dropped.
+    void EndFrame();
 
 private:
     friend struct RenderTexturePoolAccess;
     mutable std::mutex mutex_;
     std::vector<RenderTexturePtr> live_;
-    std::vector<RenderTexturePtr> free_;
+    struct Idle {
+        RenderTexturePtr texture;
+        std::uint64_t since;
+    };
+    std::vector<Idle> free_;
     std::size_t created_ = 0;
+    std::uint64_t frame_ = 0;
 };
 
 }  // namespace Engine::Gfx

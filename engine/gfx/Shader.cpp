@@ -1,5 +1,7 @@
 #include "engine/gfx/Shader.h"
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -180,21 +182,30 @@ Vector4 PassContext::GetVector(int id) const {
 
 bool PassContext::IsKeywordEnabled(std::string_view keyword) const { return material_.IsKeywordEnabled(keyword); }
 
-void PassContext::DrawPixels(const PixelFn& fn) const {
+void PassContext::RenderRows(const RowsFn& rows) const {
     const int w = destination_.width();
     const int h = destination_.height();
-    const StorageRule rule = destination_.storageRule();
-    std::vector<Color> out(static_cast<size_t>(w) * static_cast<size_t>(h));
-    const float invW = 1.0f / static_cast<float>(w);
-    const float invH = 1.0f / static_cast<float>(h);
-    JobSystem::ParallelFor(0, h, 1, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const float v = (static_cast<float>(y) + 0.5f) * invH;
-            Color* row = out.data() + static_cast<size_t>(y) * w;
-            for (int x = 0; x < w; ++x) row[x] = rule.Apply(fn(x, y, (static_cast<float>(x) + 0.5f) * invW, v));
-        }
+    TexelStorage out = TexelStorage::Acquire(w, h, destination_.storageRule().precision);
+    // Bands of about 16k pixels: enough of them for any thread count, few enough to cost nothing.
+    const int grain = std::max(1, 16384 / w);
+    JobSystem::ParallelFor(0, h, grain, [&](int y0, int y1) { rows(out.data(), y0, y1); });
+    destination_.SwapRendered(out);
+}
+
+bool PassContext::CopyTexels(const Texture& source) const {
+    const StorageRule from = source.storageRule();
+    const StorageRule to = destination_.storageRule();
+    if (source.width() != destination_.width() || source.height() != destination_.height() ||
+        from.precision != to.precision || from.channels > to.channels || !source.HasStorage())
+        return false;
+    if (&source == &destination_) return true;
+    const std::byte* in = source.Storage().data();
+    const std::size_t rowBytes = static_cast<std::size_t>(source.width()) * BytesPerTexel(from.precision);
+    RenderRows([&](std::byte* out, int y0, int y1) {
+        const std::size_t begin = static_cast<std::size_t>(y0) * rowBytes;
+        std::memcpy(out + begin, in + begin, static_cast<std::size_t>(y1 - y0) * rowBytes);
     });
-    destination_.CommitRendered(std::move(out));
+    return true;
 }
 
 }  // namespace Engine::Gfx

@@ -67,9 +67,9 @@ using ShaderPtr = std::shared_ptr<Shader>;
 
 // What a kernel gets for one pass: the material, its source ("_MainTex"), the destination. Reads
 // look at the material first, then at the global properties. DrawPixels renders every destination
-// pixel, rows in parallel, into a fresh buffer that replaces the destination's content when all
-// rows are done, so a kernel may sample the destination itself. Results must depend only on the
-// pixel, never on the row split.
+// pixel, bands of rows in parallel, into a separate block that replaces the destination's content
+// when all rows are done, so a kernel may sample the destination itself. Results must depend only
+// on the pixel, never on the row split.
 class VORN_ENGINE_API PassContext {
 public:
     PassContext(const Material& material, RenderTexture& destination, int passIndex);
@@ -87,11 +87,45 @@ public:
     Color GetColor(int id) const { return Color(GetVector(id)); }
     bool IsKeywordEnabled(std::string_view keyword) const;
 
-    // fn(x, y, u, v) -> colour of destination pixel (x, y); (u, v) is its centre in 0..1.
-    using PixelFn = std::function<Color(int x, int y, float u, float v)>;
-    void DrawPixels(const PixelFn& fn) const;
+    // fn(x, y, u, v) -> colour of destination pixel (x, y); (u, v) is its centre in 0..1. The
+    // kernel is inlined into the row loop.
+    template <class Fn>
+    void DrawPixels(Fn&& fn) const {
+        const int w = destination_.width();
+        const int h = destination_.height();
+        const StorageRule rule = destination_.storageRule();
+        const std::size_t stride = BytesPerTexel(rule.precision);
+        const std::size_t rowBytes = static_cast<std::size_t>(w) * stride;
+        const float invW = 1.0f / static_cast<float>(w);
+        const float invH = 1.0f / static_cast<float>(h);
+        RenderRows([&](std::byte* out, int y0, int y1) {
+            constexpr int kRun = 64;
+            Color run[kRun];
+            for (int y = y0; y < y1; ++y) {
+                const float v = (static_cast<float>(y) + 0.5f) * invH;
+                std::byte* row = out + static_cast<std::size_t>(y) * rowBytes;
+                for (int x0 = 0; x0 < w; x0 += kRun) {
+                    const int n = w - x0 < kRun ? w - x0 : kRun;
+                    for (int i = 0; i < n; ++i) {
+                        const int x = x0 + i;
+                        run[i] = fn(x, y, (static_cast<float>(x) + 0.5f) * invW, v);
+                    }
+                    TexelCodec::EncodeRun(run, n, rule, row + static_cast<std::size_t>(x0) * stride);
+                }
+            }
+        });
+    }
+
+    // Copies the source's texels as they are when it has the destination's size and format (a
+    // store through the destination's rule would give the same bytes); false otherwise.
+    bool CopyTexels(const Texture& source) const;
 
 private:
+    using RowsFn = std::function<void(std::byte* out, int y0, int y1)>;
+    // Runs rows(out, y0, y1) over bands of the destination's rows into a new block, then makes the
+    // block the destination's content.
+    void RenderRows(const RowsFn& rows) const;
+
     const Material& material_;
     RenderTexture& destination_;
     int passIndex_;

@@ -1,29 +1,22 @@
 #pragma once
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "engine/core/Export.h"
 #include "engine/gfx/GfxTypes.h"
+#include "engine/gfx/TexelStorage.h"
 
 namespace Engine::Gfx {
-
-// How a format keeps what is stored into it: how many channels and at which precision.
-// 8-bit channels clamp to [0, 1] and round to 1/255; half channels round to half precision
-// (at most 65504); float channels keep the value.
-enum class ChannelPrecision { Unorm8, Half, Float };
-struct StorageRule {
-    int channels = 4;  // 1: r only (g = b = 0, a = 1), 3: rgb (a = 1), 4: rgba
-    ChannelPrecision precision = ChannelPrecision::Unorm8;
-    VORN_ENGINE_API Color Apply(Color c) const;
-};
 
 // Largest width or height of any texture.
 inline constexpr int kMaxTextureSize = 16384;
 
-// Float RGBA texels in rows from the bottom row up, each row left to right. What kernels and
-// blits read is the texture's device copy (the texels); a Texture2D also keeps a CPU copy that
-// SetPixel writes and Apply uploads.
+// Texels in rows from the bottom row up, each row left to right, stored as the format names
+// (four bytes a texel for 8-bit formats, four halves or floats for half and float formats). What
+// kernels and blits read is the texture's device copy (the texels); a Texture2D also keeps a CPU
+// copy that SetPixel writes and Apply uploads. Colours go in and out through the format's rule.
 class VORN_ENGINE_API Texture {
 public:
     virtual ~Texture();
@@ -41,21 +34,30 @@ public:
     FilterMode filterMode = FilterMode::Bilinear;
     TextureWrapMode wrapMode = TextureWrapMode::Clamp;
 
+    // The device texels as kernels read them (inline sampling with this texture's modes).
+    TexelView View() const;
+
     // The device texel at (x, y), coordinates wrapped or clamped by wrapMode. A texture without
     // storage (a released render texture) reads clear.
-    Color Load(int x, int y) const;
+    Color Load(int x, int y) const { return View().Load(x, y); }
     // Samples at uv (0..1 over the texture, texel centres at (i + 0.5) / size) with filterMode
     // and wrapMode. Non-finite coordinates sample at 0.
-    Color Sample(float u, float v) const;
-    Color SampleBilinear(float u, float v) const;
-    Color SamplePoint(float u, float v) const;
+    Color Sample(float u, float v) const { return View().Sample(u, v); }
+    Color SampleBilinear(float u, float v) const { return View().Bilinear(u, v); }
+    Color SamplePoint(float u, float v) const { return View().Point(u, v); }
 
     bool HasStorage() const { return !texels_.empty(); }
-    const std::vector<Color>& Texels() const { return texels_; }
+    // Bytes the device copy holds (0 without storage).
+    std::size_t TexelBytes() const { return texels_.bytes(); }
+    // The device copy read back as colours (empty without storage).
+    std::vector<Color> Texels() const;
+    const TexelStorage& Storage() const { return texels_; }
 
     // Replaces the device copy; every value passes through the storage rule. `texels` must hold
     // width * height entries (std::invalid_argument).
-    void UploadTexels(std::vector<Color> texels);
+    void UploadTexels(std::span<const Color> texels);
+    // Copies the device texels of a texture of the same size and format.
+    void CopyTexelsFrom(const Texture& other);
 
 protected:
     Texture(int width, int height, StorageRule rule);
@@ -63,15 +65,17 @@ protected:
     void Resize(int width, int height, StorageRule rule, bool allocate);
     void FreeStorage();
     void AllocateStorage();
-    int WrapX(int x) const;
-    int WrapY(int y) const;
-    // Bilinear sample of any texel array laid out like this texture's.
-    Color BilinearOf(const std::vector<Color>& texels, float u, float v) const;
+    // Storage for this texture's size and format, every texel cleared (through the rule).
+    TexelStorage ClearedStorage() const;
+    // Stores one colour (through the rule) into every texel.
+    void Fill(TexelStorage& storage, Color color) const;
+    static std::vector<Color> Decoded(const TexelStorage& storage);
+    void EncodeInto(TexelStorage& storage, std::span<const Color> colors) const;
+    TexelView ViewOf(const TexelStorage& storage) const;
 
-    std::vector<Color> texels_;
+    TexelStorage texels_;
 
 private:
-    Color Fetch(int x, int y) const { return texels_[static_cast<size_t>(y) * width_ + x]; }
     int width_;
     int height_;
     StorageRule rule_;

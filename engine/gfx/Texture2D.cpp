@@ -1,5 +1,6 @@
 #include "engine/gfx/Texture2D.h"
 
+#include <cstring>
 #include <stdexcept>
 
 #include "engine/gfx/RenderTexture.h"
@@ -21,37 +22,48 @@ StorageRule StorageRuleFor(TextureFormat format) {
 Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipChain)
     : Texture(width, height, StorageRuleFor(format)), format_(format), mipChain_(mipChain) {
     AllocateStorage();
-    cpu_ = texels_;
+    cpu_ = texels_.Clone();
 }
 
 void Texture2D::RequireReadable() const {
     if (!readable_) throw std::logic_error("texture '" + name + "' is not readable");
 }
 
+std::size_t Texture2D::IndexOf(int x, int y) const {
+    const TexelView v = ViewOf(cpu_);
+    return (static_cast<size_t>(v.WrapY(y)) * width() + v.WrapX(x)) * BytesPerTexel(storageRule().precision);
+}
+
 Color Texture2D::GetPixel(int x, int y) const {
     RequireReadable();
-    return cpu_[static_cast<size_t>(WrapY(y)) * width() + WrapX(x)];
+    return TexelCodec::Decode(cpu_.data() + IndexOf(x, y), storageRule().precision);
 }
 
 void Texture2D::SetPixel(int x, int y, Color color) {
     RequireReadable();
-    cpu_[static_cast<size_t>(WrapY(y)) * width() + WrapX(x)] = storageRule().Apply(color);
+    TexelCodec::Encode(color, storageRule(), cpu_.data() + IndexOf(x, y));
 }
 
 Color Texture2D::GetPixelBilinear(float u, float v) const {
     RequireReadable();
-    return BilinearOf(cpu_, u, v);
+    return ViewOf(cpu_).Bilinear(u, v);
 }
 
 std::vector<Color> Texture2D::GetPixels() const {
+    RequireReadable();
+    return Decoded(cpu_);
+}
+
+const TexelStorage& Texture2D::ReadableStorage() const {
     RequireReadable();
     return cpu_;
 }
 
 void Texture2D::SetPixels(std::span<const Color> colors) {
     RequireReadable();
-    if (colors.size() != cpu_.size()) throw std::invalid_argument("SetPixels: colour count does not match the size");
-    for (size_t i = 0; i < colors.size(); ++i) cpu_[i] = storageRule().Apply(colors[i]);
+    if (colors.size() != static_cast<size_t>(width()) * static_cast<size_t>(height()))
+        throw std::invalid_argument("SetPixels: colour count does not match the size");
+    EncodeInto(cpu_, colors);
 }
 
 void Texture2D::SetPixels(int x, int y, int blockWidth, int blockHeight, std::span<const Color> colors) {
@@ -61,20 +73,21 @@ void Texture2D::SetPixels(int x, int y, int blockWidth, int blockHeight, std::sp
         throw std::out_of_range("SetPixels: block outside the texture");
     if (colors.size() != static_cast<size_t>(blockWidth) * static_cast<size_t>(blockHeight))
         throw std::invalid_argument("SetPixels: colour count does not match the block");
+    const std::size_t stride = BytesPerTexel(storageRule().precision);
     for (int row = 0; row < blockHeight; ++row)
-        for (int col = 0; col < blockWidth; ++col)
-            cpu_[static_cast<size_t>(y + row) * width() + (x + col)] =
-                storageRule().Apply(colors[static_cast<size_t>(row) * blockWidth + col]);
+        TexelCodec::EncodeRun(colors.data() + static_cast<size_t>(row) * blockWidth, blockWidth, storageRule(),
+                              cpu_.data() + (static_cast<size_t>(y + row) * width() + x) * stride);
 }
 
 void Texture2D::Apply(bool /*updateMipmaps*/, bool makeNoLongerReadable) {
     RequireReadable();
-    texels_ = cpu_;
     if (makeNoLongerReadable) {
+        texels_ = std::move(cpu_);
         readable_ = false;
-        cpu_.clear();
-        cpu_.shrink_to_fit();
+        return;
     }
+    if (texels_.empty()) texels_ = TexelStorage::Acquire(width(), height(), storageRule().precision);
+    std::memcpy(texels_.data(), cpu_.data(), cpu_.bytes());
 }
 
 bool Texture2D::Reinitialize(int width, int height) { return Reinitialize(width, height, format_, mipChain_); }
@@ -84,7 +97,7 @@ bool Texture2D::Reinitialize(int width, int height, TextureFormat format, bool m
     Resize(width, height, StorageRuleFor(format), true);
     format_ = format;
     mipChain_ = mipChain;
-    cpu_ = texels_;
+    cpu_ = texels_.Clone();
     return true;
 }
 
@@ -96,23 +109,28 @@ void Texture2D::ReadPixels(RectInt source, int destX, int destY) {
         source.width > active->width() - source.x || source.height > active->height() - source.y ||
         destX < 0 || destY < 0 || source.width > width() - destX || source.height > height() - destY)
         throw std::out_of_range("ReadPixels: rectangle outside the textures");
+    const TexelView from = active->View();
+    const std::size_t stride = BytesPerTexel(storageRule().precision);
     for (int row = 0; row < source.height; ++row)
         for (int col = 0; col < source.width; ++col)
-            cpu_[static_cast<size_t>(destY + row) * width() + (destX + col)] =
-                storageRule().Apply(active->Load(source.x + col, source.y + row));
+            TexelCodec::Encode(from.Load(source.x + col, source.y + row), storageRule(),
+                               cpu_.data() + (static_cast<size_t>(destY + row) * width() + (destX + col)) * stride);
 }
 
-void Texture2D::AssignDecoded(int width, int height, TextureFormat format, std::vector<Color> pixels,
-                              bool readable) {
-    Resize(width, height, StorageRuleFor(format), false);
+void Texture2D::AssignDecoded8(int width, int height, TextureFormat format, std::span<const std::uint8_t> rgba,
+                               bool readable) {
+    const StorageRule rule = StorageRuleFor(format);
+    if (rule.precision != ChannelPrecision::Unorm8)
+        throw std::invalid_argument("AssignDecoded8: not an 8-bit format");
+    if (rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
+        throw std::invalid_argument("AssignDecoded8: byte count does not match the size");
+    Resize(width, height, rule, false);
     format_ = format;
-    UploadTexels(std::move(pixels));
+    texels_ = TexelStorage::Acquire(width, height, rule.precision);
+    std::memcpy(texels_.data(), rgba.data(), rgba.size());
     readable_ = readable;
-    if (readable) cpu_ = texels_;
-    else {
-        cpu_.clear();
-        cpu_.shrink_to_fit();
-    }
+    if (readable) cpu_ = texels_.Clone();
+    else cpu_.Reset();
 }
 
 }  // namespace Engine::Gfx

@@ -49,12 +49,19 @@ public:
     // std::logic_error.
     void ReadPixels(RectInt source, int destX, int destY);
 
-    // Replaces size, format and both copies (used by the image decoders).
-    void AssignDecoded(int width, int height, TextureFormat format, std::vector<Color> pixels, bool readable);
+    // Replaces size, format and both copies (used by the image decoders): 8-bit texels, four
+    // bytes each, rows from the bottom up.
+    void AssignDecoded8(int width, int height, TextureFormat format, std::span<const std::uint8_t> rgba, bool readable);
+
+    // Bytes the CPU copy holds (0 for a non-readable texture).
+    std::size_t ReadableCopyBytes() const { return cpu_.bytes(); }
+    // The CPU copy's texels as stored (for the encoders).
+    const TexelStorage& ReadableStorage() const;
 
 private:
     void RequireReadable() const;
-    std::vector<Color> cpu_;
+    std::size_t IndexOf(int x, int y) const;
+    TexelStorage cpu_;
     TextureFormat format_;
     bool mipChain_;
     bool readable_ = true;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "bridge/AppErrorCode.h"
 #include "bridge/MessageCenter.h"
 #include "bridge/NativeBridge.h"
@@ -82,7 +84,9 @@ void SubscribeStageEvents() {
     t.push_back(MessageCenter::SelectModel.Subscribe(
         [](const std::string& id, std::int32_t) { NativeBridge::Instance()->GetCharacterIcon(id); }));
     t.push_back(MessageCenter::SetStageInfo.Subscribe([](const std::string& stageName, bool) {
-        NativeBridge::Instance()->OnUnitySetStageInfo("{\"stage\":\"" + stageName + "\",\"ready\":true}", stageName);
+        nlohmann::ordered_json info{{"stage", stageName}, {"ready", true}};
+        NativeBridge::Instance()->OnUnitySetStageInfo(info.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace),
+                                                      stageName);
     }));
     t.push_back(MessageCenter::SetStageInfoV2.Subscribe(
         [](const std::string& stageInfo, const std::string& stageName, const std::string&, bool, bool) {

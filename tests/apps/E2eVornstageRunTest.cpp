@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "StageProcess.h"
 #include "support/TempDir.h"
+#include "support/TextLines.h"
 
 using VornStageTest::RunVornstage;
 namespace fs = std::filesystem;
@@ -31,6 +33,8 @@ TEST(E2eVornstageRun, ExitCodeSaysHowTheBootEnded) {
     VornTest::TempDir dir;
     Write(dir.Path() / "sample.json", SampleOfflineConfig());
     Write(dir.Path() / "nopackage.json", kOfflineConfig);
+    Write(dir.Path() / "empty.json", "{}");
+    Write(dir.Path() / "rawinfo.json", R"({"appInfo":"not a parameter list","reachability":0})");
     Write(dir.Path() / "frames.txt", "frames 3\n");
     Write(dir.Path() / "boot.txt", "wait unityLoadComplete 2000\n");
     Write(dir.Path() / "short.txt", "wait unityLoadComplete 30\n");
@@ -46,6 +50,9 @@ TEST(E2eVornstageRun, ExitCodeSaysHowTheBootEnded) {
         {"nopackage.json", "frames.txt", 3, "unityUpdateError"},
         // A wait that is not answered says so first.
         {"nopackage.json", "short.txt", 2, "unityUpdateError"},
+        // Without usable application info from the host the boot stops at once (the log says why).
+        {"empty.json", "", 3, nullptr},
+        {"rawinfo.json", "frames.txt", 3, nullptr},
     };
     for (const Case& c : cases) {
         fs::remove_all(dir.Path() / "out");
@@ -63,8 +70,85 @@ TEST(E2eVornstageRun, ExitCodeSaysHowTheBootEnded) {
     }
     auto help = RunVornstage({"run", "--help"}, dir.Path());
     EXPECT_EQ(help.code, 0);
-    for (const char* line : {"0  success", "1  refused input", "2  a wait", "3  the boot reported an error to the host"})
+    for (const char* line : {"0  success", "1  refused input", "2  a wait", "3  the boot ended in an error"})
         EXPECT_NE(help.out.find(line), std::string::npos) << line << "\n" << help.out;
+}
+
+TEST(E2eVornstageRun, DamagedCacheEndsTheRunWithTheBootError) {
+    VornTest::TempDir dir;
+    // A good online run leaves the package in the cache and its version in the preferences.
+    ASSERT_EQ(RunVornstage({"demo", "--fps", "0", "--out", (dir.Path() / "good").string()}, dir.Path()).code, 0);
+    const fs::path cache = fs::path("persistent") / "PackageCache" / "DefaultPackage";
+    fs::path manifest;
+    for (const auto& e : fs::directory_iterator(dir.Path() / "good" / cache))
+        if (e.path().extension() == ".manifest") manifest = e.path().filename();
+    ASSERT_FALSE(manifest.empty());
+    nlohmann::json config = nlohmann::json::parse(kOfflineConfig);
+    config["keys"]["publicKeyFile"] = std::string(VORN_SAMPLE_DIR) + "/keys/sample.pub";
+    Write(dir.Path() / "config.json", config.dump());
+    Write(dir.Path() / "boot.txt", "wait unityLoadComplete 2000\n");
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> damage;
+        int code;
+    } cases[] = {
+        {"kept as it was", [](const fs::path&) {}, 0},
+        {"manifest cut short", [&](const fs::path& c) { fs::resize_file(c / manifest, 10); }, 3},
+        {"manifest empty", [&](const fs::path& c) { fs::resize_file(c / manifest, 0); }, 3},
+        {"manifest garbage", [&](const fs::path& c) { Write(c / manifest, std::string(300, '\x5a')); }, 3},
+        {"signature zero", [&](const fs::path& c) { Write(c / (manifest.string() + ".sig"), std::string(64, '\0')); }, 3},
+        {"version record garbage", [&](const fs::path& c) { Write(c / "DefaultPackage_1.0.0.version", "{"); }, 3},
+    };
+    for (const Case& c : cases) {
+        const fs::path out = dir.Path() / "run";
+        fs::remove_all(out);
+        fs::copy(dir.Path() / "good", out, fs::copy_options::recursive);
+        c.damage(out / cache);
+        std::vector<std::string> args = {"run", "--config", (dir.Path() / "config.json").string(), "--fps", "0",
+                                         "--out", out.string()};
+        if (c.code == 0) args.insert(args.end(), {"--host-script", (dir.Path() / "boot.txt").string()});
+        auto r = RunVornstage(args, dir.Path());
+        EXPECT_EQ(r.code, c.code) << c.what << "\n" << r.err;
+        EXPECT_EQ(r.Calls(c.code == 0 ? "unityLoadComplete" : "unityUpdateError").size(), 1u) << c.what << "\n" << r.out;
+    }
+}
+
+TEST(E2eVornstageRun, SampleStageTellsTheHostItsStageAsJson) {
+    VornTest::TempDir dir;
+    Write(dir.Path() / "config.json", SampleOfflineConfig());
+    const std::string name = "Hall \"A\" \\ 1\n";
+    Write(dir.Path() / "script.txt",
+          "wait unityLoadComplete 2000\ncall setStageInfo " +
+              nlohmann::json{{"Params", {"", name, true, ""}}}.dump() + "\nwait unitySetStageInfo\n");
+    auto r = RunVornstage({"run", "--config", (dir.Path() / "config.json").string(), "--host-script",
+                           (dir.Path() / "script.txt").string(), "--fps", "0", "--out", (dir.Path() / "out").string()},
+                          dir.Path());
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto calls = r.Calls("unitySetStageInfo");
+    ASSERT_EQ(calls.size(), 1u) << r.out;
+    EXPECT_EQ(calls[0]["args"][1], name);
+    nlohmann::json info = nlohmann::json::parse(calls[0]["args"][0].get<std::string>(), nullptr, false);
+    ASSERT_FALSE(info.is_discarded()) << calls[0]["args"][0];
+    EXPECT_EQ(info, (nlohmann::json{{"stage", name}, {"ready", true}}));
+}
+
+TEST(E2eVornstageRun, OutsideValuesInLogLinesAreCut) {
+    VornTest::TempDir dir;
+    const std::string huge(2 << 20, 'P');
+    nlohmann::json config = nlohmann::json::parse(kOfflineConfig);
+    config["boot"]["packageName"] = huge;
+    Write(dir.Path() / "config.json", config.dump());
+    Write(dir.Path() / "calls.txt", "frames 3\ncall " + huge + " " + huge + "\nframes 3\n");
+    Write(dir.Path() / "unreadable.txt", "frames 3\n" + huge + "\n");
+    for (const std::string& script :
+         {std::string(), (dir.Path() / "calls.txt").string(), (dir.Path() / "unreadable.txt").string()}) {
+        std::vector<std::string> args = {"run", "--config", (dir.Path() / "config.json").string(), "--fps", "0",
+                                         "--frames", "3", "--out", (dir.Path() / "out").string()};
+        if (!script.empty()) args.insert(args.end(), {"--host-script", script});
+        auto r = RunVornstage(args, dir.Path());
+        EXPECT_NE(r.err.find("PPPP"), std::string::npos) << r.err.substr(0, 300);
+        EXPECT_LE(VornTest::LongestLine(r.err), 4200u);
+    }
 }
 
 TEST(E2eVornstageRun, FramesBackToBackStillWaitForTheServer) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
+#include <sstream>
 
 #include "engine/assets/AssetObjects.h"
 #include "engine/assets/PackageManager.h"
@@ -302,6 +304,38 @@ TEST_F(AssetPackage, DamagedCachedBundleIsRefusedAtLoad) {
     auto raw = pkg->LoadRawFileSync("Pictures/dot.bin");
     EXPECT_EQ(raw.Status(), OperationStatus::Failed);
     EXPECT_NE(raw.LastError().find("does not match the manifest"), std::string::npos) << raw.LastError();
+    raw.Release();
+
+    // A decryption service hands over the built-in bundle's bytes with `extra` bytes after them.
+    struct Appending : IDecryptionServices {
+        explicit Appending(std::string tail) : extra(std::move(tail)) {}
+        std::string extra;
+        uint64_t LoadFromFileOffset(const BundleFileInfo&) override { return BundleFormat::kDataOffset; }
+        std::vector<uint8_t> LoadFromMemory(const BundleFileInfo&) override { return {}; }
+        std::unique_ptr<std::istream> LoadFromStream(const BundleFileInfo& info) override {
+            std::ifstream in(info.FilePath, std::ios::binary);
+            std::string bytes{std::istreambuf_iterator<char>(in), {}};
+            return std::make_unique<std::istringstream>(bytes + extra);
+        }
+        uint32_t GetManagedReadBufferSize() override { return 1024; }
+    };
+    const struct {
+        const char* extra;
+        bool loads;
+    } services[] = {{"", true}, {"x", false}};
+    for (const auto& service : services) {
+        PackageManager::DestroyPackage("DefaultPackage");
+        auto* offline = PackageManager::CreatePackage("DefaultPackage", "v1");
+        auto p = Params(PlayMode::OfflinePlayMode);
+        p.decryptionServices = std::make_shared<Appending>(service.extra);
+        ASSERT_TRUE(Wait(offline->InitializeAsync(p)));
+        auto read = offline->LoadRawFileSync("Pictures/dot.bin");
+        EXPECT_EQ(read.Status() == OperationStatus::Succeed, service.loads) << service.extra << read.LastError();
+        if (!service.loads) {
+            EXPECT_NE(read.LastError().find("larger than the manifest says"), std::string::npos) << read.LastError();
+        }
+        read.Release();
+    }
 }
 
 TEST_F(AssetPackage, UnsafeAddressIsRefused) {

@@ -215,6 +215,24 @@ TEST_F(GfxRender, TemporaryPoolReusesByDescriptorAndCounts) {
     EXPECT_EQ(pool.FreeCount(), 3u);
 }
 
+TEST_F(GfxRender, IdleTemporariesAgeOutOnceAFrame) {
+    auto& pool = RenderTexturePool::Shared();
+    auto t = RenderTexture::GetTemporary(16, 16);
+    RenderTexture::ReleaseTemporary(t);
+    t->Release();
+    const std::uint64_t allocations = TexelStorage::AllocationCount();
+    // Storage given back is taken again for the same size and format without a new block.
+    auto again = RenderTexture::GetTemporary(16, 16);
+    EXPECT_EQ(again, t);
+    EXPECT_EQ(TexelStorage::AllocationCount(), allocations);
+    EXPECT_EQ(again->Load(3, 3), Color::clear()) << "re-made storage starts cleared";
+    RenderTexture::ReleaseTemporary(again);
+    for (int frame = 0; frame < 8; ++frame) pool.EndFrame();
+    EXPECT_EQ(pool.FreeCount(), 1u) << "kept while used within a few frames";
+    pool.EndFrame();
+    EXPECT_EQ(pool.FreeCount(), 0u);
+}
+
 TEST_F(GfxRender, ReleasingAForeignOrTwiceReleasedTextureOnlyWarns) {
     VornTest::LogCapture logs;
     auto t = RenderTexture::GetTemporary(8, 8);

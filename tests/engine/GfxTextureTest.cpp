@@ -147,6 +147,32 @@ TEST(GfxTexture, RenderTextureReleaseFreesStorageAndUseRecreatesIt) {
     EXPECT_THROW(rt.Write(4, 0, Color::white()), std::out_of_range);
 }
 
+TEST(GfxTexture, TexelsTakeTheBytesTheirFormatNames) {
+    struct Case {
+        TextureFormat format;
+        std::size_t bytesPerTexel;
+    };
+    const Case cases[] = {{TextureFormat::RGBA32, 4}, {TextureFormat::R8, 4}, {TextureFormat::RGB24, 4},
+                          {TextureFormat::RGBAHalf, 8}, {TextureFormat::RGBAFloat, 16}};
+    for (const Case& c : cases) {
+        Texture2D tex(32, 16, c.format);
+        EXPECT_EQ(tex.TexelBytes(), 32u * 16u * c.bytesPerTexel) << static_cast<int>(c.format);
+        EXPECT_EQ(tex.ReadableCopyBytes(), tex.TexelBytes()) << static_cast<int>(c.format);
+    }
+    // A 2048 x 2048 RGBA8 picture: 16 MiB of texels and a readable copy of no more.
+    Texture2D big(2048, 2048, TextureFormat::RGBA32);
+    EXPECT_EQ(big.TexelBytes(), 16u << 20);
+    EXPECT_LE(big.ReadableCopyBytes(), 16u << 20);
+    big.Apply(false, true);
+    EXPECT_EQ(big.ReadableCopyBytes(), 0u);
+    EXPECT_EQ(big.TexelBytes(), 16u << 20);
+    for (RenderTextureFormat f : {RenderTextureFormat::Default, RenderTextureFormat::DefaultHDR}) {
+        RenderTexture rt(64, 64, 0, f);
+        rt.Create();
+        EXPECT_EQ(rt.TexelBytes(), 64u * 64u * (f == RenderTextureFormat::Default ? 4u : 8u));
+    }
+}
+
 TEST(GfxTexture, LdrRenderTextureClampsOnStore) {
     RenderTexture rt(1, 1);
     rt.Write(0, 0, {2.0f, -1.0f, 0.5f, 1.0f});

@@ -37,3 +37,22 @@ TEST(Log, OneEntryPerCallFromManyThreads) {
     for (auto& th : threads) th.join();
     EXPECT_EQ(capture.Count(), 1600u);
 }
+
+TEST(Log, EntriesAreCutToTheSetBoundAtACharacterBoundary) {
+    VornTest::LogCapture capture;
+    Engine::Log::Error(std::string(5000, 'x'));
+    Engine::Log::SetMaxEntryBytes(100);
+    // "é" is two bytes: the cut never splits one.
+    const std::string long1 = std::string(99, 'a') + "\xc3\xa9" + std::string(50, 'b');
+    Engine::Log::Error(long1);
+    Engine::Log::Warning(std::string(100, 'c'));
+    Engine::Log::SetMaxEntryBytes(0);
+    Engine::Log::Error(std::string(5000, 'y'));
+    auto entries = capture.Entries();
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0].text.size(), 5000u);
+    EXPECT_EQ(entries[1].text, std::string(99, 'a') + "... (" + std::to_string(long1.size()) + " bytes)");
+    EXPECT_EQ(entries[2].text, std::string(100, 'c'));
+    EXPECT_EQ(entries[3].text.size(), 5000u);
+    EXPECT_EQ(Engine::Log::Cut("\xc3\xa9\xc3\xa9", 3), "\xc3\xa9... (4 bytes)");
+}

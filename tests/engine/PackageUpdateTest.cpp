@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "engine/assets/AssetObjects.h"
 #include "engine/assets/PackageManager.h"
@@ -191,6 +192,41 @@ TEST_F(NetPackageUpdate, SignedManifestNamingAClimbingPathIsRefused) {
     // A version text that is not one path component never becomes a request or a file.
     auto climb = pkg->UpdatePackageManifestAsync("../x", 60);
     EXPECT_EQ(climb->Status(), OperationStatus::Failed);
+}
+
+TEST_F(NetPackageUpdate, CachedManifestIsUsedOnlyWithAValidSignature) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& signature)> damage;
+    };
+    const Case cases[] = {
+        {"intact", [](const fs::path&) {}},
+        {"signature of zeros", [](const fs::path& sig) { WriteFileAtomic(sig, std::vector<uint8_t>(64, 0)); }},
+        {"garbage signature", [](const fs::path& sig) { WriteFileAtomic(sig, std::string("garbage")); }},
+        {"no signature", [](const fs::path& sig) { fs::remove(sig); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(tmp.Path() / "cache");
+        PackageManager::Destroy();
+        PackageManager::Initialize();
+        auto* pkg = Init();
+        ASSERT_EQ(UpdateError(pkg), "");
+        fs::path cache = pkg->CacheFolder();
+        c.damage(cache / ("DefaultPackage_" + kit.crc + ".manifest.sig"));
+        const bool intact = std::string(c.name) == "intact";
+
+        // The next start takes the cache only when its signature verifies.
+        PackageManager::Destroy();
+        PackageManager::Initialize();
+        server.ClearLog();
+        pkg = Init();
+        EXPECT_EQ(pkg->ActiveManifest() != nullptr, intact);
+        // Online, a refused cached copy is fetched again.
+        EXPECT_EQ(UpdateError(pkg), "");
+        EXPECT_NE(pkg->ActiveManifest(), nullptr);
+        EXPECT_EQ(server.RequestCount("/DefaultPackage_" + kit.crc + ".manifest"), intact ? 0u : 1u);
+    }
 }
 
 TEST_F(NetPackageUpdate, DownloadRetriesAFailingFile) {

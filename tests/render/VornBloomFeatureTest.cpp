@@ -126,11 +126,13 @@ TEST_F(VornBloomFeature, GlowWithACopyOfTheCameraImage) {
     ExpectAllReturned();
     EXPECT_EQ(probe->probe.runs, 1);
 
-    // Later frames reuse the pooled textures: the pass allocates none of its own.
+    // Later frames reuse the pooled textures and their storage: the pass allocates none of its own.
     const std::size_t created = RenderTexturePool::Shared().CreatedCount();
+    const std::uint64_t blocks = TexelStorage::AllocationCount();
     Render();
     Render();
     EXPECT_EQ(RenderTexturePool::Shared().CreatedCount(), created);
+    EXPECT_EQ(TexelStorage::AllocationCount(), blocks);
     ExpectAllReturned();
 }
 

@@ -117,8 +117,10 @@ TEST(DownloadProgress, FinalReportIsSentOnce) {
     auto done = t.OnProgress(0.5f, 10 * MiB, 10 * MiB);
     ASSERT_TRUE(done);
     EXPECT_EQ(done->progress, 1.0f);
-    // The download ends within 0.2 s of that report: the host has heard 1.0 already.
-    EXPECT_FALSE(t.Final(0.6f, 10 * MiB, 10 * MiB));
+    // The file count moves on after the last byte: the host has heard 1.0 already.
+    EXPECT_FALSE(t.OnProgress(0.8f, 10 * MiB, 10 * MiB));
+    // The download ends within 0.2 s of that report, or later: nothing more to say either.
+    EXPECT_FALSE(t.Final(0.9f, 10 * MiB, 10 * MiB));
     EXPECT_FALSE(t.Final(2.0f, 10 * MiB, 10 * MiB));
 }
 

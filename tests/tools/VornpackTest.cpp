@@ -16,6 +16,7 @@
 #include "startup/AESEncrypt.h"
 #include "startup/EncryptionSettings.h"
 #include "support/TempDir.h"
+#include "support/TextLines.h"
 
 using namespace Engine::Assets;
 namespace fs = std::filesystem;
@@ -280,6 +281,20 @@ TEST_F(VornpackTest, BuildRefusesUnsafeOrBrokenInput) {
         auto r = Run(args);
         EXPECT_EQ(r.code, 1) << c.what << "\n" << r.output;
         EXPECT_FALSE(fs::exists(server / "DefaultPackage_1.0.0.version")) << c.what;
+    }
+}
+
+TEST_F(VornpackTest, OutsideValuesInMessagesAreCut) {
+    const std::string huge(100000, 'P');
+    std::vector<std::vector<std::string>> runs = {BuildArgs(), BuildArgs(), BuildArgs()};
+    runs[0][4] = huge;                           // package name
+    runs[1][14] = "Pictures/=" + huge + " x";    // tag
+    runs[2][12] = (dir.Path() / huge).string();  // private key path
+    for (const auto& args : runs) {
+        auto r = Run(args);
+        EXPECT_EQ(r.code, 1) << r.output.substr(0, 300);
+        EXPECT_NE(r.output.find("PPPP"), std::string::npos) << r.output.substr(0, 300);
+        EXPECT_LE(VornTest::LongestLine(r.output), 4200u);
     }
 }
 

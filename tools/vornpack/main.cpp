@@ -8,6 +8,7 @@
 
 #include "engine/assets/PackageTree.h"
 #include "engine/core/AtomicFile.h"
+#include "engine/core/Log.h"
 #include "engine/assets/Signature.h"
 #include "startup/AESEncrypt.h"
 #include "startup/EncryptionSettings.h"
@@ -19,6 +20,9 @@ using VornSys::Patch::Encryption::AESEncrypt;
 using VornSys::Patch::Encryption::EncryptionSettings;
 
 namespace {
+
+// Longest message line; outside values (names, paths) are cut to fit.
+constexpr std::size_t kMaxMessageBytes = 4096;
 
 std::vector<std::string> SplitList(const std::string& text) {
     std::vector<std::string> out;
@@ -68,6 +72,7 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Engine::Log::SetMaxEntryBytes(kMaxMessageBytes);
     CLI::App app{"vornpack: resource packages, module files and signing keys"};
     app.require_subcommand(1);
 
@@ -176,14 +181,14 @@ int main(int argc, char** argv) {
         if (vf->parsed()) {
             fs::path folder = builtinTree ? PackageTree::BuiltinFolder(tree, package) : fs::path(tree);
             auto rep = PackageTree::Verify(folder, package, version, PublicKeyArg(publicKey));
-            for (const auto& p : rep.problems) std::cerr << "vornpack: " << p << "\n";
+            for (const auto& p : rep.problems) std::cerr << "vornpack: " << Engine::Log::Cut(p, kMaxMessageBytes) << "\n";
             if (!rep.Ok()) return 1;
             std::cout << "ok: " << package << " " << version << ", " << rep.manifest.bundles.size() << " bundles, "
                       << rep.manifest.assets.size() << " files\n";
             return 0;
         }
     } catch (const std::exception& e) {
-        std::cerr << "vornpack: " << e.what() << "\n";
+        std::cerr << "vornpack: " << Engine::Log::Cut(e.what(), kMaxMessageBytes) << "\n";
         return 1;
     }
     return 1;
