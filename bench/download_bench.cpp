@@ -5,13 +5,14 @@
 
 #include <string>
 
+#include "download/TestAccess.h"
 #include "download/FileCachedInfo.h"
 #include "download/VornDownloadManager.h"
 
 using namespace VornSys::Download;
 
 static void BM_OnReceive(benchmark::State& state) {
-    if (state.thread_index() == 0) VornDownloadManager::ResetForTests();
+    if (state.thread_index() == 0) TestAccess::ResetDownloads();
     for (auto _ : state) VornDownloadManager::OnReceive(4096);
     state.SetBytesProcessed(state.iterations() * 4096);
 }
@@ -43,13 +44,13 @@ BENCHMARK(BM_DisplayTexts);
 static void BM_Queue3000Requests(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        VornDownloadManager::ResetForTests();
+        TestAccess::ResetDownloads();
         state.ResumeTiming();
         for (int i = 0; i < 3000; ++i)
             benchmark::DoNotOptimize(
                 VornDownloadManager::DownloadAsync("http://127.0.0.1:1/q/f" + std::to_string(i) + ".bin", "/nonexistent/q"));
     }
-    VornDownloadManager::ResetForTests();
+    TestAccess::ResetDownloads();
 }
 BENCHMARK(BM_Queue3000Requests)->Unit(benchmark::kMillisecond);
 

@@ -38,18 +38,6 @@ struct VORN_SYS_API VornDownloadConfig {
     static constexpr bool IsPartFile = true;
     static constexpr int PartSize = 52428800;
     static inline std::atomic<VornSys::Download::CheckType> CheckType{::VornSys::Download::CheckType::CRC32};
-
-    // Overrides for tests and tools: 0 keeps the constant above.
-    static inline std::atomic<std::int64_t> PartSizeOverride{0};
-    static inline std::atomic<int> ReadWriteTimeOutOverride{0};
-    static inline std::atomic<int> TimeOutWaitOverride{0};
-
-    static std::int64_t EffectivePartSize() { std::int64_t v = PartSizeOverride.load();
-        return v > 0 ? v : PartSize; }
-    static int EffectiveReadWriteTimeOut() { int v = ReadWriteTimeOutOverride.load();
-        return v > 0 ? v : ReadWriteTimeOut; }
-    static int EffectiveTimeOutWait() { int v = TimeOutWaitOverride.load();
-        return v > 0 ? v : TimeOutWait; }
 };
 
 }  // namespace VornSys::Download

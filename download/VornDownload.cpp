@@ -2,13 +2,14 @@
 
 #include <unistd.h>
 
-#include <charconv>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
 
+#include "download/ContentRange.h"
 #include "download/DownloadTypes.h"
 #include "download/DownloadUtil.h"
+#include "download/Tuning.h"
 #include "download/VornDownloadManager.h"
 #include "engine/net/BlockingRequest.h"
 
@@ -20,28 +21,6 @@ struct PermanentError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// "bytes FIRST-LAST/TOTAL"
-bool ParseContentRange(std::string_view text, std::int64_t& first, std::int64_t& last, std::int64_t& total) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    if (text.substr(0, 6) != "bytes ") return false;
-    text.remove_prefix(6);
-    auto number = [&](std::int64_t& out, char end) {
-        const char* b = text.data();
-        const char* e = text.data() + text.size();
-        auto r = std::from_chars(b, e, out);
-        if (r.ec != std::errc() || out < 0) return false;
-        text.remove_prefix(static_cast<std::size_t>(r.ptr - b));
-        if (end == 0) {
-            while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-            return text.empty();
-        }
-        if (text.empty() || text.front() != end) return false;
-        text.remove_prefix(1);
-        return true;
-    };
-    return number(first, '-') && number(last, '/') && number(total, 0);
-}
-
 }  // namespace
 
 PartStream::~PartStream() {
@@ -51,7 +30,7 @@ PartStream::~PartStream() {
 VornDownload::VornDownload(std::string url_, std::int64_t downloadedLength_, std::int64_t offset_, std::int64_t len_,
                            int partNum_, std::int64_t fileSize)
     : url(std::move(url_)), offset(offset_), len(len_), partNum(partNum_), downloadedLength(downloadedLength_),
-      fileSize_(fileSize), _readBuffer(ReadBufferSize) {}
+      fileSize_(fileSize), _readBuffer(WriteBufferSize) {}
 
 VornDownload::~VornDownload() = default;
 
@@ -68,6 +47,7 @@ void VornDownload::SetError(std::string text) {
 void VornDownload::MarkStarted() { running_.store(true, std::memory_order_release); }
 
 void VornDownload::ResetForRetry() {
+    buffered_ = 0;
     SetError({});
     failedForGood_.store(false);
     cancel_.store(false);
@@ -92,17 +72,29 @@ void VornDownload::Run(PartStream* stream) {
         else
             Downloading();
     } catch (const PermanentError& e) {
+        buffered_ = 0;  // bytes of a file that changed are of no use
         CloseWrite();
         failedForGood_.store(true, std::memory_order_release);
         SetError(e.what());
     } catch (const std::exception& e) {
         CloseWrite();
+        KeepReceived();
         SetError(e.what()[0] ? e.what() : "transfer failed");
     } catch (...) {
         CloseWrite();
+        KeepReceived();
         SetError("transfer failed");
     }
     running_.store(false, std::memory_order_release);
+}
+
+void VornDownload::KeepReceived() {
+    // What arrived before a failure is kept, so that the next attempt resumes after it.
+    try {
+        Flush();
+    } catch (...) {
+        buffered_ = 0;
+    }
 }
 
 void VornDownload::CheckResponse(Engine::Net::BlockingRequest& request, std::int64_t first, std::int64_t last) const {
@@ -119,7 +111,7 @@ void VornDownload::CheckResponse(Engine::Net::BlockingRequest& request, std::int
     if (status != 206) throw std::runtime_error("unexpected status " + std::to_string(status));
     auto header = request.ResponseHeader("Content-Range");
     std::int64_t a = 0, b = 0, total = 0;
-    if (!header || !ParseContentRange(*header, a, b, total))
+    if (!header || !Detail::ParseContentRange(*header, a, b, total))
         throw std::runtime_error("missing or malformed Content-Range");
     if (a != first || b < a || b > last)
         throw std::runtime_error("Content-Range " + *header + " does not match the range asked for");
@@ -131,8 +123,8 @@ void VornDownload::Downloading() {
     const std::int64_t first = offset + downloadedLength.load();
     const std::int64_t last = offset + len - 1;
     auto request = VornDownloadManager::CreateWebRequest(url);
-    request->SetReadWriteTimeoutMs(VornDownloadConfig::EffectiveReadWriteTimeOut());
-    request->SetResponseTimeoutMs(VornDownloadConfig::EffectiveTimeOutWait());
+    request->SetReadWriteTimeoutMs(Detail::ReadWriteTimeOut());
+    request->SetResponseTimeoutMs(Detail::TimeOutWait());
     request->SetRange(first, last);
     {
         std::lock_guard lock(mutex_);
@@ -161,20 +153,31 @@ void VornDownload::Downloading() {
 }
 
 bool VornDownload::ReadToEnd(Engine::Net::BlockingRequest& request) {
-    const std::int64_t remaining = len - downloadedLength.load();
+    const std::int64_t remaining = len - downloadedLength.load() - static_cast<std::int64_t>(buffered_);
     // The part's bytes are in: never read (or write) past its end.
-    if (remaining <= 0) return true;
+    if (remaining <= 0) {
+        Flush();
+        return true;
+    }
     const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(remaining, ReadBufferSize));
-    std::int64_t n = request.ReadBody(_readBuffer.data(), want);
+    std::int64_t n = request.ReadBody(_readBuffer.data() + buffered_, want);
     if (n < 0) throw std::runtime_error(request.ErrorText().empty() ? "read failed" : request.ErrorText());
     if (n == 0)
-        throw std::runtime_error("body ended after " + std::to_string(downloadedLength.load()) + " of " +
-                                 std::to_string(len) + " bytes");
-    Detail::WriteAt(writer->fd, _readBuffer.data(), static_cast<std::size_t>(n), writer->position);
-    writer->position += n;
-    downloadedLength.fetch_add(n);
+        throw std::runtime_error("body ended after " + std::to_string(downloadedLength.load() + static_cast<std::int64_t>(buffered_)) +
+                                 " of " + std::to_string(len) + " bytes");
+    buffered_ += static_cast<std::size_t>(n);
     if (OnReceive) OnReceive(n);
+    if (buffered_ + ReadBufferSize > _readBuffer.size()) Flush();
     return false;
+}
+
+void VornDownload::Flush() {
+    if (buffered_ == 0) return;
+    const std::size_t n = buffered_;
+    buffered_ = 0;  // bytes that cannot be written are fetched again by the next attempt
+    Detail::WriteAt(writer->fd, _readBuffer.data(), n, writer->position);
+    writer->position += static_cast<std::int64_t>(n);
+    downloadedLength.fetch_add(static_cast<std::int64_t>(n));
 }
 
 }  // namespace VornSys::Download

@@ -45,6 +45,9 @@ public:
     int retryCount = 0;
     PartStream* writer = nullptr;
     static constexpr std::uint32_t ReadBufferSize = 4096;
+    // Reads are gathered into writes of up to this many bytes: one write per read would make
+    // the parts of a job queue on the file's lock.
+    static constexpr std::size_t WriteBufferSize = 256 * 1024;
     std::function<void(std::int64_t)> OnReceive;
 
     std::string error() const;
@@ -68,9 +71,13 @@ private:
     bool ReadToEnd(Engine::Net::BlockingRequest& request);
     void CheckResponse(Engine::Net::BlockingRequest& request, std::int64_t first, std::int64_t last) const;
     void SetError(std::string text);
+    // Writes the gathered bytes at the stream's position and counts them as received.
+    void Flush();
+    void KeepReceived();
 
     const std::int64_t fileSize_;
-    std::vector<std::uint8_t> _readBuffer;
+    std::vector<std::uint8_t> _readBuffer;  // WriteBufferSize bytes, filled ReadBufferSize at a time
+    std::size_t buffered_ = 0;             // bytes read and not yet written (part thread only)
     mutable std::mutex mutex_;  // guards request_ and error_
     Engine::Net::BlockingRequest* request_ = nullptr;
     std::string error_;

@@ -13,6 +13,7 @@
 
 #include "download/CrashPoints.h"
 #include "download/DownloadUtil.h"
+#include "download/TestAccess.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "framework/LogManager.h"
@@ -64,7 +65,7 @@ struct ManagerState {
     float timer = 0;
     std::int64_t lastDownloadedBytes = 0;
     std::uint64_t generation = 1;  // bumped by ClearAllDownloads: older preparations are not queued
-    std::uint64_t epoch = 1;       // bumped by ResetForTests: older preparations hold no slot
+    std::uint64_t epoch = 1;       // bumped by TestAccess::ResetDownloads: older preparations hold no slot
     std::function<std::int64_t()> clock;
 };
 
@@ -432,7 +433,7 @@ bool VornDownloadManager::IsNeedLimitDown() {
     return bandwidth > limit;
 }
 
-void VornDownloadManager::SetClock(std::function<std::int64_t()> clock) {
+void TestAccess::SetLimiterClock(std::function<std::int64_t()> clock) {
     auto& m = M();
     std::lock_guard lock(m._lock);
     m.clock = std::move(clock);
@@ -492,8 +493,8 @@ std::int64_t VornDownloadManager::TotalSize() {
     return m.TotalSize;
 }
 
-void VornDownloadManager::ResetForTests() {
-    ClearAllDownloads();
+void TestAccess::ResetDownloads() {
+    VornDownloadManager::ClearAllDownloads();
     auto& m = M();
     std::lock_guard lock(m._lock);
     ++m.epoch;

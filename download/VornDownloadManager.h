@@ -78,10 +78,6 @@ public:
     static std::int64_t TotalDownloadedBytes();
     static std::int64_t TotalSize();
 
-    // The millisecond clock of the byte counter and speed limiter; empty restores the steady clock.
-    static void SetClock(std::function<std::int64_t()> clock);
-    // Tests: cancels everything and returns every queue, counter and total to its start.
-    static void ResetForTests();
 
 private:
     // Accepts a server certificate exactly when the platform's own validation found no policy

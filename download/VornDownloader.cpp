@@ -1,3 +1,19 @@
+// One file download: preparation, the per-frame part scheduler, the final check.
+//
+// Threads and locks of a job:
+// - The main thread runs Start and Update; Cancel runs on whichever thread asks the wait test of
+//   an ended job or pauses or clears the downloads. opLock_ serialises Update and Cancel of one
+//   job and guards the idle stream pool and the parts waiting to go on record.
+// - The job lock (one for all jobs) guards the part queue, the running list and the record in
+//   memory; the record lock (inside FileCachedInfo) is taken only inside it. Order: manager lock,
+//   job lock, record lock; none of them is held across a join, a user callback or file I/O.
+// - Each running attempt (RunningList) owns its thread and its write stream. The part thread
+//   touches only its own part and stream; the scheduler looks at a part's results only once its
+//   thread has ended, joins it, and only then gives the stream back to the pool.
+// - Finished parts are marked in the record on the main thread; the record writer thread syncs
+//   the temporary file and writes the record, so the frame never waits on the disk.
+// - The prepare and hash threads own the job until they report back; they are joined, never cut
+//   short.
 #include "download/VornDownloader.h"
 
 #include <fcntl.h>
@@ -11,6 +27,7 @@
 #include "download/CrashPoints.h"
 #include "download/DownloadUtil.h"
 #include "download/RecordWriter.h"
+#include "download/Tuning.h"
 #include "download/VornDownloadManager.h"
 #include "download/VornSysUpdater.h"
 #include "engine/core/Log.h"
@@ -243,7 +260,7 @@ void VornDownloader::PrepareBody() {
     DeleteFileLogged(cacheInfoPath + ".new");  // a record write that never completed
 
     const bool hashMode = HashMode();
-    const std::int64_t partSize = VornDownloadConfig::EffectivePartSize();
+    const std::int64_t partSize = Detail::PartSize();
 
     // The target is already there.
     if (Detail::Exists(filePath)) {

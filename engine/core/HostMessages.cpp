@@ -48,8 +48,10 @@ void Push(bool focusChange, bool focus, std::string_view object, std::string_vie
     ++q.count;
 }
 
-// A text longer than this is not kept for reuse.
+// What a burst leaves behind is bounded: a text longer than this, and the messages beyond this
+// count, are not kept for reuse.
 constexpr std::size_t kKeptTextCapacity = 64 * 1024;
+constexpr std::size_t kKeptMessages = 4096;
 
 void DeliverOne(const Message& m) {
     GameObject* target = GameObject::Find(m.object);
@@ -110,7 +112,11 @@ void HostMessages::Deliver() {
         else
             DeliverOne(m);
     }
-    for (std::size_t i = 0; i < count; ++i)
+    if (batch.size() > kKeptMessages) {
+        batch.resize(kKeptMessages);
+        batch.shrink_to_fit();
+    }
+    for (std::size_t i = 0; i < count && i < batch.size(); ++i)
         if (batch[i].text.capacity() > kKeptTextCapacity) std::string().swap(batch[i].text);
     std::lock_guard<std::mutex> lock(q.mutex);
     if (q.spare.size() < batch.size()) q.spare.swap(batch);

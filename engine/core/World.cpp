@@ -95,11 +95,18 @@ std::vector<Scene*> World::LoadedScenes() const {
 
 std::vector<Behaviour*> World::AllBehaviours() const {
     std::vector<Behaviour*> out;
-    for (Scene* s : LoadedScenes())
-        for (auto& g : s->objects_)
+    CollectBehaviours(out);
+    return out;
+}
+
+void World::CollectBehaviours(std::vector<Behaviour*>& out) const {
+    auto add = [&out](const Scene& s) {
+        for (auto& g : s.objects_)
             for (Component* c : g->components_)
                 if (auto* b = dynamic_cast<Behaviour*>(c)) out.push_back(b);
-    return out;
+    };
+    for (auto& s : scenes) add(*s);
+    if (persistent) add(*persistent);
 }
 
 // ---------------------------------------------------------------- lifecycle
@@ -301,8 +308,36 @@ void World::ProcessPendingLoad() {
 
 // ---------------------------------------------------------------- frame
 
+namespace {
+
+// Lends the kept buffer of a snapshot, emptied, or a fresh one while the kept one is in use;
+// empties it again when done, so that nothing stays referenced between frames.
+template <typename T>
+class SnapshotLease {
+public:
+    explicit SnapshotLease(World::KeptSnapshot<T>& kept) : kept_(kept), own_(!kept.inUse) {
+        if (own_) kept_.inUse = true;
+        items().clear();
+    }
+    ~SnapshotLease() {
+        items().clear();
+        if (own_) kept_.inUse = false;
+    }
+    SnapshotLease(const SnapshotLease&) = delete;
+    SnapshotLease& operator=(const SnapshotLease&) = delete;
+    std::vector<T>& items() { return own_ ? kept_.items : fresh_; }
+
+private:
+    World::KeptSnapshot<T>& kept_;
+    bool own_;
+    std::vector<T> fresh_;
+};
+
+}  // namespace
+
 void World::RunHooks(FramePhase phase) {
-    std::vector<std::shared_ptr<HookEntry>> snapshot;
+    SnapshotLease<std::shared_ptr<HookEntry>> lease(frameHooks);
+    std::vector<std::shared_ptr<HookEntry>>& snapshot = lease.items();
     for (auto& h : hooks)
         if (h->phase == phase) snapshot.push_back(h);
     for (auto& h : snapshot) {
@@ -375,9 +410,17 @@ struct InFrameScope {
 }  // namespace
 
 template <typename F>
+void World::EachBehaviour(F&& f) {
+    SnapshotLease<Behaviour*> lease(frameBehaviours);
+    CollectBehaviours(lease.items());
+    for (Behaviour* b : lease.items()) f(b);
+}
+
+template <typename F>
 void World::EachStarted(F&& f) {
-    for (Behaviour* b : AllBehaviours())
+    EachBehaviour([&f](Behaviour* b) {
         if (b->isActiveAndEnabled() && b->started_) f(b);
+    });
 }
 
 void Runtime::Tick() {
@@ -389,11 +432,12 @@ void Runtime::Tick() {
     HostMessages::Deliver();
     w.RunHooks(FramePhase::HostMessages);
 
-    for (Behaviour* b : w.AllBehaviours())
+    w.EachBehaviour([](Behaviour* b) {
         if (b->isActiveAndEnabled() && !b->started_) {
             b->started_ = true;
             World::Invoke(b, "Start", [&] { b->Start(); });
         }
+    });
     w.RunHooks(FramePhase::Start);
 
     w.EachStarted([](Behaviour* b) { World::Invoke(b, "Update", [&] { b->Update(); }); });

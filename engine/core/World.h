@@ -33,6 +33,7 @@ public:
     static GameObject* Instantiate(const GameObject* original, Transform* parent);
     std::vector<GameObject*> Subtree(GameObject* root) const;  // pre-order
     std::vector<Behaviour*> AllBehaviours() const;
+    void CollectBehaviours(std::vector<Behaviour*>& out) const;  // appends, in AllBehaviours' order
     std::vector<Scene*> LoadedScenes() const;
     // The first live object that match accepts, in the order of LoadedScenes. Nothing is copied,
     // so match must only read.
@@ -78,6 +79,8 @@ public:
     void RunHooks(FramePhase phase);
     void DeliverFocus(bool focus);
     template <typename F>
+    void EachBehaviour(F&& f);
+    template <typename F>
     void EachStarted(F&& f);
 
     struct HookEntry {
@@ -104,6 +107,16 @@ public:
     std::uint64_t nextHookId = 1;
     bool inFrame = false;
     bool focus = true;
+
+    // A snapshot that the frame loop takes for one phase, kept between frames so that a steady
+    // frame allocates nothing; a nested use (which a frame never makes) takes a buffer of its own.
+    template <typename T>
+    struct KeptSnapshot {
+        std::vector<T> items;
+        bool inUse = false;
+    };
+    KeptSnapshot<Behaviour*> frameBehaviours;
+    KeptSnapshot<std::shared_ptr<HookEntry>> frameHooks;
 };
 
 }  // namespace Engine

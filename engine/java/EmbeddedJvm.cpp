@@ -3,10 +3,20 @@
 #include <dlfcn.h>
 #include <jni.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <mutex>
 #include <stdexcept>
 
 namespace Engine::Java {
+
+namespace {
+
+// Everything the VM prints (warnings, -Xcheck:jni reports) goes to stderr: a host program's stdout
+// may carry its own line protocol, and the VM writes to stdout by default.
+jint JNICALL VmPrint(FILE*, const char* format, va_list args) { return std::vfprintf(stderr, format, args); }
+
+}  // namespace
 
 std::string EmbeddedJvm::DefaultLibjvmPath() { return VORN_DEFAULT_LIBJVM; }
 
@@ -31,10 +41,13 @@ JavaVM_* EmbeddedJvm::Start(const JvmSettings& settings) {
     if (created(&existing, 1, &count) == JNI_OK && count > 0)
         throw std::runtime_error("this process already has a Java VM");
 
-    std::vector<JavaVMOption> options(settings.options.size());
-    for (std::size_t i = 0; i < options.size(); ++i) {
-        options[i].optionString = const_cast<char*>(settings.options[i].c_str());
-        options[i].extraInfo = nullptr;
+    // The print hook comes first, so that it covers what the VM prints about the options themselves.
+    std::vector<JavaVMOption> options(settings.options.size() + 1);
+    options[0].optionString = const_cast<char*>("vfprintf");
+    options[0].extraInfo = reinterpret_cast<void*>(&VmPrint);
+    for (std::size_t i = 0; i < settings.options.size(); ++i) {
+        options[i + 1].optionString = const_cast<char*>(settings.options[i].c_str());
+        options[i + 1].extraInfo = nullptr;
     }
     JavaVMInitArgs args{};
     args.version = JNI_VERSION_1_8;

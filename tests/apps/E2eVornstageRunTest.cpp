@@ -263,24 +263,18 @@ TEST(E2eVornstageRun, JniHost) {
     // The JVM handles SIGSEGV itself, and LeakSanitizer cannot run beside it (sanitizer builds).
     const std::vector<std::string> jvmEnvironment = {
         "ASAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1:detect_leaks=0"};
-#if defined(__SANITIZE_ADDRESS__)
-    // The VM's periodic signal check, part of -Xcheck:jni, takes the sanitizer's sigaction
-    // interception for a changed SIGSEGV handler and prints a warning on stdout at random moments.
-    // The JNI suite checks every call under the sanitizer; here the check runs in plain builds.
-    const std::string checkJni = "--jvm-option=-Xrs";
-#else
-    const std::string checkJni = "--jvm-option=-Xcheck:jni";
-#endif
     Write(dir.Path() / "script.txt", "frames 5\ncall getQualitySettings\nframes 2\n");
     auto r = RunVornstage({"run", "--config", (dir.Path() / "config.json").string(), "--host", "jni", "--classpath",
-                           VORN_JNI_TEST_CLASSES, checkJni, "--host-script",
-                           (dir.Path() / "script.txt").string(), "--fps", "0", "--out", (dir.Path() / "out").string(),
-                           "--trace-events"},
+                           VORN_JNI_TEST_CLASSES, "--jvm-option=-Xcheck:jni", "--jvm-option=-XX:+PrintCommandLineFlags",
+                           "--host-script", (dir.Path() / "script.txt").string(), "--fps", "0", "--out",
+                           (dir.Path() / "out").string(), "--trace-events"},
                           dir.Path(), {}, jvmEnvironment);
     // The Java host heard the boot's error (no package), and the exit code says so.
     ASSERT_EQ(r.code, 3) << r.err;
     EXPECT_EQ(r.err.find("WARNING"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("GetAppInfo Error!"), std::string::npos) << r.err;
+    // What the VM prints goes to stderr; stdout carries only the notification lines.
+    EXPECT_NE(r.err.find("-XX:+PrintCommandLineFlags"), std::string::npos) << r.err;
     auto lines = r.Lines();
     ASSERT_EQ(lines.size(), 1u) << r.out;
     EXPECT_EQ(lines[0]["event"], "GetQualitySettings");

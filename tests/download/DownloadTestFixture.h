@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "download/TestAccess.h"
 #include "download/DownloadTypes.h"
 #include "download/VornDownloadManager.h"
 #include "download/VornSysUpdater.h"
@@ -51,10 +52,10 @@ protected:
         using namespace VornSys::Download;
         Engine::Runtime::Reset();
         Engine::TestAccess::SetClock([this] { return now; });
-        VornDownloadManager::ResetForTests();
-        VornDownloadConfig::PartSizeOverride = kPart;
-        VornDownloadConfig::ReadWriteTimeOutOverride = 3000;
-        VornDownloadConfig::TimeOutWaitOverride = 3000;
+        TestAccess::ResetDownloads();
+        TestAccess::SetPartSize(kPart);
+        TestAccess::SetReadWriteTimeOut(3000);
+        TestAccess::SetTimeOutWait(3000);
         VornDownloadConfig::CheckType = CheckType::CRC32;
         VornDownloadConfig::ProgressType = ProgressType::FullProgress;
         VornDownloadConfig::LimitSpeed = false;
@@ -67,11 +68,11 @@ protected:
         using namespace VornSys::Download;
         // Preparations still running report back before the next test begins.
         RunUntil([] { return VornDownloadManager::PrepareingCount() == 0; }, 20);
-        VornDownloadManager::ResetForTests();
+        TestAccess::ResetDownloads();
         Engine::Runtime::Reset();
-        VornDownloadConfig::PartSizeOverride = 0;
-        VornDownloadConfig::ReadWriteTimeOutOverride = 0;
-        VornDownloadConfig::TimeOutWaitOverride = 0;
+        TestAccess::SetPartSize(0);
+        TestAccess::SetReadWriteTimeOut(0);
+        TestAccess::SetTimeOutWait(0);
         VornDownloadManager::OnProgress = nullptr;
         VornDownloadManager::OnProgressFile = nullptr;
         VornSysUpdater::updated = nullptr;

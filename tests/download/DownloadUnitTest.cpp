@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "download/TestAccess.h"
 #include "download/DownloadTypes.h"
 #include "download/FileCachedInfo.h"
 #include "download/VornDownloadManager.h"
@@ -182,9 +183,9 @@ TEST(DownloadScheduler, PartStartCounts) {
 }
 
 TEST(DownloadLimiter, WindowAndSpeedTestWithInjectedClock) {
-    VornDownloadManager::ResetForTests();
+    TestAccess::ResetDownloads();
     std::int64_t now = 10000;
-    VornDownloadManager::SetClock([&] { return now; });
+    TestAccess::SetLimiterClock([&] { return now; });
     VornDownloadConfig::LimitSpeed = true;
     VornDownloadConfig::LimitedSpeed = 1000;
     EXPECT_FALSE(VornDownloadManager::IsNeedLimitDown());
@@ -222,5 +223,5 @@ TEST(DownloadLimiter, WindowAndSpeedTestWithInjectedClock) {
     EXPECT_LE(now - begin, 3000 * 11 / 10);
     VornDownloadConfig::LimitSpeed = false;
     VornDownloadConfig::LimitedSpeed = 5242880;
-    VornDownloadManager::ResetForTests();
+    TestAccess::ResetDownloads();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DownloadTestFixture.h"
+#include "download/TestAccess.h"
 #include "download/VornDownloaders.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
@@ -213,7 +214,7 @@ TEST_F(NetDownloadManager, SpeedLimitHoldsPartsBack) {
     VornDownloadConfig::LimitSpeed = true;
     VornDownloadConfig::LimitedSpeed = 8192;
     std::int64_t clock = 1000;
-    VornDownloadManager::SetClock([&] { return clock; });  // frozen: the window never drains by itself
+    TestAccess::SetLimiterClock([&] { return clock; });  // frozen: the window never drains by itself
     auto job = VornDownloadManager::DownloadAsync(server.Url("/lim.bin"), save, nullptr, 0, VornTest::Crc8(bytes));
     ASSERT_TRUE(RunUntil([&] { return VornDownloadManager::TotalDownloadedBytes() > 8192; }));
     for (int i = 0; i < 50; ++i) Frame();
@@ -228,7 +229,7 @@ TEST_F(NetDownloadManager, SpeedLimitHoldsPartsBack) {
 TEST_F(NetDownloadManager, FiveFilesOfManyTinyPartsAreByteExact) {
     // Over a thousand 1 KiB parts per file, five files at once: streams change hands thousands of
     // times, and every part's bytes must land at its own offset.
-    VornDownloadConfig::PartSizeOverride = 1024;
+    TestAccess::SetPartSize(1024);
     constexpr int kFiles = 5;
 #if defined(__SANITIZE_THREAD__)
     // The race detector sees a shared stream at once; fewer parts keep the run short.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DownloadTestFixture.h"
+#include "download/TestAccess.h"
 #include "download/VornDownloaders.h"
 #include "download/CrashPoints.h"
 #include "support/TlsTestCertificates.h"
@@ -85,7 +86,7 @@ TEST_F(NetDownload, DropsRetriedThenFailedThenResumed) {
     // the outcome does not hang on which thread runs first.
     std::filesystem::remove(Target("d.bin"));
     VornDownloadManager::ClearAllDownloads();
-    VornDownloadConfig::ReadWriteTimeOutOverride = 60000;
+    TestAccess::SetReadWriteTimeOut(60000);
     HttpRule hold;
     hold.dropAfterBytes = 1000;
     hold.stallAfterBytes = 1000;
@@ -163,7 +164,7 @@ TEST_F(NetDownload, ServerFaultsEndInTheRightFileOrACleanFailure) {
         {"500 twice, then fine", rule([](HttpRule& r) { r.failFirst = 2; }), true, true},
         {"stall longer than the time-out", rule([](HttpRule& r) { r.stallAfterBytes = 9000; r.stallMs = 1500; }), true, true},
     };
-    VornDownloadConfig::ReadWriteTimeOutOverride = 400;
+    TestAccess::SetReadWriteTimeOut(400);
     const std::string bytes = PatternBytes(2 * kPart + 7232, 9);  // 40000 bytes, three parts
     int index = 0;
     for (const auto& c : cases) {
@@ -549,7 +550,7 @@ TEST_F(NetDownload, FailuresBeforeAnyByteNameTheirCause) {
     slow.delayMs = 1500;
     server.AddFile("/slow.bin", "abc");
     server.SetRule("/slow.bin", slow);
-    VornDownloadConfig::TimeOutWaitOverride = 200;
+    TestAccess::SetTimeOutWait(200);
     struct Case {
         std::string url;
         std::int64_t size;  // 0: asked from the server

@@ -121,20 +121,23 @@ TEST(ModuleLoader, EncryptedModuleIsDecryptedIntoTheMemoryFileAndRunsOnlyWhenWho
     };
     const Bytes lastBlock = flipped(1, 0x01);
     const Bytes padding = flipped(17, 0x80);  // the last plain byte, a padding byte, no longer is one
+    // A wrong key or a damaged last block turns the last plain block into noise, whose padding is
+    // valid by chance about once in 256 modules: the plain bytes then fail as an image instead.
+    const std::vector<LoadCode> noise = {LoadCode::NoImage, LoadCode::BadImage};
     struct Case {
         std::string name;
         Bytes bytes;
         std::string key;
-        LoadCode code;
+        std::vector<LoadCode> codes;
     };
     const Case cases[] = {
-        {"WholeModule", packed, std::string(kKey), LoadCode::Ok},
-        {"LastBlockDamaged", lastBlock, std::string(kKey), LoadCode::NoImage},
-        {"PaddingDamaged", padding, std::string(kKey), LoadCode::NoImage},
-        {"WrongPassword", packed, "bW9kdWxlIGtleSB0ZXh1", LoadCode::NoImage},
-        {"TruncatedFile", Bytes(packed.begin(), packed.end() - 7), std::string(kKey), LoadCode::NoImage},
-        {"HeaderOnly", Bytes(packed.begin(), packed.begin() + 10), std::string(kKey), LoadCode::NoImage},
-        {"Unencrypted", ReadFileBytes(VORN_TEST_MODULE_A_PATH), std::string(kKey), LoadCode::NoImage},
+        {"WholeModule", packed, std::string(kKey), {LoadCode::Ok}},
+        {"LastBlockDamaged", lastBlock, std::string(kKey), noise},
+        {"PaddingDamaged", padding, std::string(kKey), {LoadCode::NoImage}},
+        {"WrongPassword", packed, "bW9kdWxlIGtleSB0ZXh1", noise},
+        {"TruncatedFile", Bytes(packed.begin(), packed.end() - 7), std::string(kKey), {LoadCode::NoImage}},
+        {"HeaderOnly", Bytes(packed.begin(), packed.begin() + 10), std::string(kKey), {LoadCode::NoImage}},
+        {"Unencrypted", ReadFileBytes(VORN_TEST_MODULE_A_PATH), std::string(kKey), {LoadCode::NoImage}},
     };
     VornSys::Patch::Encryption::DecryptionServices services;
     for (const auto& c : cases) {
@@ -143,8 +146,9 @@ TEST(ModuleLoader, EncryptedModuleIsDecryptedIntoTheMemoryFileAndRunsOnlyWhenWho
         auto result = ModuleLoader::LoadFromSource("Decrypted" + c.name, [&](Engine::Modules::ModuleImageSink& sink) {
             return services.DecryptModuleInto(c.bytes, c.key, sink);
         });
-        EXPECT_EQ(result.code, c.code) << result.message;
-        bool ok = c.code == LoadCode::Ok;
+        EXPECT_NE(std::find(c.codes.begin(), c.codes.end(), result.code), c.codes.end())
+            << static_cast<int>(result.code) << " " << result.message;
+        bool ok = c.codes.front() == LoadCode::Ok;
         EXPECT_EQ(ModuleLoader::IsLoaded("Decrypted" + c.name), ok);
         // Every check happens before any of the module's code runs.
         EXPECT_EQ(Logged(log, "test module a entry"), ok);

@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <clocale>
+#include <optional>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 
 #include "engine/core/Paths.h"
 #include "engine/core/Prefs.h"
+#include "support/DecimalCommaLocale.h"
 #include "support/FileContents.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -50,9 +51,7 @@ TEST(Prefs, NumbersAreLocaleIndependentAndNonFiniteIsRefused) {
     VornTest::TempDir dir;
     std::string file = dir / "prefs.json";
     Prefs::SetFilePath(file);
-    const char* old = std::setlocale(LC_NUMERIC, nullptr);
-    std::string saved = old ? old : "C";
-    bool german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    std::optional<VornTest::DecimalCommaLocale> comma(std::in_place);
     Prefs::SetFloat("f", 1.5f);
     Prefs::SetFloat("nan", NAN);
     Prefs::SetFloat("inf", INFINITY);
@@ -60,10 +59,9 @@ TEST(Prefs, NumbersAreLocaleIndependentAndNonFiniteIsRefused) {
     EXPECT_NE(ReadFileText(file).find("1.5"), std::string::npos);
     Prefs::Reload();
     EXPECT_EQ(Prefs::GetFloat("f"), 1.5f);
-    std::setlocale(LC_NUMERIC, saved.c_str());
+    comma.reset();
     EXPECT_FALSE(Prefs::HasKey("nan"));
     EXPECT_FALSE(Prefs::HasKey("inf"));
-    (void)german;
 }
 
 TEST(Prefs, DamagedOrOutOfRangeFileContentIsHarmless) {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -11,6 +10,7 @@
 #include "startup/ResponseResult.h"
 #include "startup/StartUp.h"
 #include "framework/StreamTools.h"
+#include "support/DecimalCommaLocale.h"
 
 using Corvalo::DownloadProgressThrottle;
 using Corvalo::IsNetworkServerPath;
@@ -78,11 +78,8 @@ TEST(DownloadProgress, TextAndFraction) {
 }
 
 TEST(DownloadProgress, DecimalPointWhateverTheLocale) {
-    const char* previous = std::setlocale(LC_ALL, nullptr);
-    std::string saved = previous ? previous : "C";
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "fr_FR.UTF-8")) GTEST_SKIP();
+    VornTest::DecimalCommaLocale comma;
     EXPECT_EQ(DownloadProgressThrottle::Text(1572864, 1048576 * 10, 0), "1.5MB/10.0MB (0 B/s)");
-    std::setlocale(LC_ALL, saved.c_str());
 }
 
 TEST(DownloadProgress, ThrottleCountsFromTheDownloadStart) {

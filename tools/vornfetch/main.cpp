@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "download/TestAccess.h"
 #include "download/CrashPoints.h"
 #include "download/DownloadTypes.h"
 #include "download/VornDownloadManager.h"
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
 
     InstallCrashPoints();
-    if (partSize > 0) VornDownloadConfig::PartSizeOverride = partSize;
+    if (partSize > 0) TestAccess::SetPartSize(partSize);
     if (limit > 0) {
         VornDownloadConfig::LimitSpeed = true;
         VornDownloadConfig::LimitedSpeed = limit;
