@@ -96,7 +96,7 @@ public:
         for (int k = 0; k < rowCount; ++k)
             BlendRow<P>(rows.r[k], source, scratch + static_cast<std::size_t>(k) * static_cast<std::size_t>(width_));
     }
-    Lanes operator()(int x, OffsetTaps::Offset column, OffsetTaps::Offset row) const {
+    [[gnu::always_inline]] Lanes operator()(int x, OffsetTaps::Offset column, OffsetTaps::Offset row) const {
         const Engine::Gfx::TapColumns& c = taps_.Columns(column);
         const Lanes* r = scratch_ + static_cast<std::size_t>(row) * static_cast<std::size_t>(width_);
         return Engine::Gfx::TexelCodec::Lerp(r[c.IndexA(x)], r[c.IndexB(x)], c.Weight(x));
@@ -110,7 +110,7 @@ private:
 
 // Dual-filter downsample: the centre four times and four diagonal taps (offset (d, d)), over 8.
 template <class Taps>
-Lanes DownsampleTaps(const Taps& t, int x) {
+[[gnu::always_inline]] inline Lanes DownsampleTaps(const Taps& t, int x) {
     using O = OffsetTaps;
     Lanes sum = Scale(t(x, O::C, O::C), 4.0f);
     sum = Add(sum, t(x, O::M, O::M));
@@ -123,7 +123,7 @@ Lanes DownsampleTaps(const Taps& t, int x) {
 // Dual-filter upsample: four edge taps at twice the offset (weight 1) and four diagonal taps
 // (weight 2), over 12.
 template <class Taps>
-Lanes UpsampleTaps(const Taps& t, int x) {
+[[gnu::always_inline]] inline Lanes UpsampleTaps(const Taps& t, int x) {
     using O = OffsetTaps;
     Lanes sum = t(x, O::M2, O::C);
     sum = Add(sum, t(x, O::P2, O::C));

@@ -92,7 +92,7 @@ void FantasyUpsample(PassContext& context) {
 
 // 3x3 tent (1 2 1 / 2 4 2 / 1 2 1, over 16) of the offset taps, from blended rows.
 template <class Taps>
-Lanes TentTaps(const Taps& t, int x) {
+[[gnu::always_inline]] inline Lanes TentTaps(const Taps& t, int x) {
     using O = OffsetTaps;
     Lanes sum = Scale(t(x, O::C, O::C), 4.0f);
     Lanes edges = Add(Add(Add(t(x, O::M, O::C), t(x, O::P, O::C)), t(x, O::C, O::M)), t(x, O::C, O::P));

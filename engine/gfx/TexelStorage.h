@@ -202,6 +202,21 @@ inline void Encode(Color c, const StorageRule& rule, std::byte* p) {
 inline void EncodeRun(const Color* colors, int count, const StorageRule& rule, std::byte* out) {
     const std::size_t stride = BytesPerTexel(rule.precision);
 #if defined(__F16C__)
+    if (rule.channels == 4 && rule.precision == ChannelPrecision::Unorm8) {
+        // Four texels a step, clamped and rounded as Store4 does.
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), scale = _mm_set1_ps(255.0f);
+        auto quantize = [&](Color c) {
+            return _mm_cvtps_epi32(_mm_mul_ps(_mm_min_ps(_mm_max_ps(ToLanes(c), zero), one), scale));
+        };
+        int i = 0;
+        for (; i + 4 <= count; i += 4) {
+            const __m128i lo = _mm_packs_epi32(quantize(colors[i]), quantize(colors[i + 1]));
+            const __m128i hi = _mm_packs_epi32(quantize(colors[i + 2]), quantize(colors[i + 3]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<std::size_t>(i) * 4), _mm_packus_epi16(lo, hi));
+        }
+        for (; i < count; ++i) Store4(ToLanes(colors[i]), rule.precision, out + static_cast<std::size_t>(i) * 4);
+        return;
+    }
     if (rule.channels == 4) {
         for (int i = 0; i < count; ++i)
             Store4(ToLanes(colors[i]), rule.precision, out + static_cast<std::size_t>(i) * stride);

@@ -6,7 +6,8 @@
 
 namespace Engine::Gfx {
 
-Texture::Texture(int width, int height, StorageRule rule) : width_(width), height_(height), rule_(rule) {
+Texture::Texture(int width, int height, StorageRule rule)
+    : width_(width), height_(height), rule_(rule), clearValue_(rule.Apply(Color::clear())) {
     CheckSize(width, height);
 }
 
@@ -23,6 +24,7 @@ void Texture::Resize(int width, int height, StorageRule rule, bool allocate) {
     width_ = width;
     height_ = height;
     rule_ = rule;
+    clearValue_ = rule.Apply(Color::clear());
     texels_.Reset();
     if (allocate) AllocateStorage();
 }
@@ -92,7 +94,7 @@ TexelView Texture::ViewOf(const TexelStorage& storage) const {
     v.precision = rule_.precision;
     v.wrapMode = wrapMode;
     v.filterMode = filterMode;
-    v.empty = rule_.Apply(Color::clear());
+    v.empty = clearValue_;
     return v;
 }
 

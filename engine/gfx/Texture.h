@@ -79,6 +79,7 @@ private:
     int width_;
     int height_;
     StorageRule rule_;
+    Color clearValue_;  // what the rule keeps of clear
 };
 
 using TexturePtr = std::shared_ptr<Texture>;
