@@ -2,10 +2,12 @@
 // sizes sample the source bilinearly at each destination pixel's centre.
 #include "engine/gfx/Shader.h"
 #include "engine/gfx/Texture.h"
+#include "shaders/ShaderSampling.h"
 
 namespace {
 
 using namespace Engine::Gfx;
+using namespace VornShaders;
 
 void CopyKernel(PassContext& context) {
     TexturePtr source = context.source();
@@ -16,10 +18,21 @@ void CopyKernel(PassContext& context) {
     }
     if (context.CopyTexels(*source)) return;
     const TexelView src = source->View();
-    if (src.SameSize(dest.width(), dest.height())) {
+    if (!src.data || src.SameSize(dest.width(), dest.height())) {
         context.DrawPixels([&src](int x, int y, float, float) { return src.Load(x, y); });
     } else {
-        context.DrawPixels([&src](int, int, float u, float v) { return src.Bilinear(u, v); });
+        TapColumns columns;
+        columns.Build(src, dest.width(), 0.0f);
+        TexelCodec::WithPrecision(src.precision, [&](auto precision) {
+            constexpr ChannelPrecision P = decltype(precision)::value;
+            context.DrawRows([&](int, float v) {
+                Lanes* row = RowScratch(static_cast<std::size_t>(src.width));
+                BlendRow<P>(columns.RowAt(v), src, row);
+                return [&columns, row](int x, float) {
+                    return ToColor(TexelCodec::Lerp(row[columns.IndexA(x)], row[columns.IndexB(x)], columns.Weight(x)));
+                };
+            });
+        });
     }
 }
 

@@ -21,7 +21,7 @@ void Down(PassContext& context) {
     const float offset = context.GetFloat(kOffset);
     const float hx = HalfTexel(src.width, dest.width()) * offset;
     const float hy = HalfTexel(src.height, dest.height()) * offset;
-    context.DrawPixels([&](int, int, float u, float v) { return DownsampleTaps(src, u, v, hx, hy); });
+    DrawDualFilter(context, src, hx, hy, false);
 }
 
 void Up(PassContext& context) {
@@ -34,7 +34,7 @@ void Up(PassContext& context) {
     const float offset = context.GetFloat(kOffset);
     const float hx = 0.5f / static_cast<float>(src.width) * offset;
     const float hy = 0.5f / static_cast<float>(src.height) * offset;
-    context.DrawPixels([&](int, int, float u, float v) { return UpsampleTaps(src, u, v, hx, hy); });
+    DrawDualFilter(context, src, hx, hy, true);
 }
 
 [[maybe_unused]] const bool registered = [] {

@@ -55,12 +55,17 @@ void Prefilter(PassContext& context) {
     const float knee = filtering.w;
     const float dx = 0.25f / static_cast<float>(dest.width());
     const float dy = 0.25f / static_cast<float>(dest.height());
-    context.DrawPixels([&](int, int, float u, float v) {
-        Color c = src.Bilinear(u - dx, v - dy) + src.Bilinear(u + dx, v - dy) +
-                  src.Bilinear(u - dx, v + dy) + src.Bilinear(u + dx, v + dy);
-        c = c * 0.25f;
-        c = Color(Sanitize(c.r, clampMax), Sanitize(c.g, clampMax), Sanitize(c.b, clampMax), 1.0f);
-        return SoftThreshold(c, threshold, knee);
+    const OffsetTaps taps(src, dest.width(), dx, dy, false);
+    using O = OffsetTaps;
+    context.DrawRows([&](int, float v) {
+        const O::Rows rows = taps.RowsAt(v);
+        return [&, rows](int x, float) {
+            Color c = taps(x, rows, O::M, O::M) + taps(x, rows, O::P, O::M) + taps(x, rows, O::M, O::P) +
+                      taps(x, rows, O::P, O::P);
+            c = c * 0.25f;
+            c = Color(Sanitize(c.r, clampMax), Sanitize(c.g, clampMax), Sanitize(c.b, clampMax), 1.0f);
+            return SoftThreshold(c, threshold, knee);
+        };
     });
 }
 
@@ -72,7 +77,7 @@ void Downsample(PassContext& context) {
     const float offset = context.GetFloat(kBlurOffset);
     const float hx = HalfTexel(src.width, dest.width()) * offset;
     const float hy = HalfTexel(src.height, dest.height()) * offset;
-    context.DrawPixels([&](int, int, float u, float v) { return DownsampleTaps(src, u, v, hx, hy); });
+    DrawDualFilter(context, src, hx, hy, false);
 }
 
 void FantasyUpsample(PassContext& context) {
@@ -82,18 +87,18 @@ void FantasyUpsample(PassContext& context) {
     const float offset = context.GetFloat(kBlurOffset);
     const float hx = 0.5f / static_cast<float>(src.width) * offset;
     const float hy = 0.5f / static_cast<float>(src.height) * offset;
-    context.DrawPixels([&](int, int, float u, float v) { return UpsampleTaps(src, u, v, hx, hy); });
+    DrawDualFilter(context, src, hx, hy, true);
 }
 
-// 3x3 tent (1 2 1 / 2 4 2 / 1 2 1, over 16) at a distance of (dx, dy).
-Color Tent(const TexelView& t, float u, float v, float dx, float dy) {
-    Color sum = t.Bilinear(u, v) * 4.0f;
-    sum = sum + (t.Bilinear(u - dx, v) + t.Bilinear(u + dx, v) + t.Bilinear(u, v - dy) +
-                 t.Bilinear(u, v + dy)) *
-                    2.0f;
-    sum = sum + t.Bilinear(u - dx, v - dy) + t.Bilinear(u + dx, v - dy) +
-          t.Bilinear(u - dx, v + dy) + t.Bilinear(u + dx, v + dy);
-    return sum * (1.0f / 16.0f);
+// 3x3 tent (1 2 1 / 2 4 2 / 1 2 1, over 16) of the offset taps, from blended rows.
+template <class Taps>
+Lanes TentTaps(const Taps& t, int x) {
+    using O = OffsetTaps;
+    Lanes sum = Scale(t(x, O::C, O::C), 4.0f);
+    Lanes edges = Add(Add(Add(t(x, O::M, O::C), t(x, O::P, O::C)), t(x, O::C, O::M)), t(x, O::C, O::P));
+    sum = Add(sum, Scale(edges, 2.0f));
+    sum = Add(Add(Add(Add(sum, t(x, O::M, O::M)), t(x, O::P, O::M)), t(x, O::M, O::P)), t(x, O::P, O::P));
+    return Scale(sum, 1.0f / 16.0f);
 }
 
 void GlowUpsample(PassContext& context) {
@@ -112,10 +117,27 @@ void GlowUpsample(PassContext& context) {
     const TexelView low = lowMip->View();
     const float dx = offset / static_cast<float>(low.width);
     const float dy = offset / static_cast<float>(low.height);
+    const OffsetTaps taps(low, w, dx, dy, false);
+    if (low.data) {
+        TexelCodec::WithPrecision(low.precision, [&](auto lowPrecision) {
+            constexpr ChannelPrecision P = decltype(lowPrecision)::value;
+            context.DrawRows([&](int y, float v) {
+                Lanes* scratch = RowScratch(3 * static_cast<std::size_t>(low.width));
+                const BlendedRows<P> rows(taps, taps.RowsAt(v), 3, low, scratch);
+                return [&, rows, y, v](int x, float u) {
+                    Color hi = high.At(x, y, u, v, w, h);
+                    Color lo = ToColor(TentTaps(rows, x));
+                    Color c = Color::LerpUnclamped(hi, lo, scatter);
+                    c.a = 1.0f;
+                    return c;
+                };
+            });
+        });
+        return;
+    }
+    // A level without storage reads its clear value at every tap.
     context.DrawPixels([&](int x, int y, float u, float v) {
-        Color hi = high.At(x, y, u, v, w, h);
-        Color lo = Tent(low, u, v, dx, dy);
-        Color c = Color::LerpUnclamped(hi, lo, scatter);
+        Color c = Color::LerpUnclamped(high.At(x, y, u, v, w, h), low.empty, scatter);
         c.a = 1.0f;
         return c;
     });
@@ -158,12 +180,40 @@ void Composite(PassContext& context) {
     const RenderTexture& dest = context.destination();
     const int w = dest.width(), h = dest.height();
     const GlowTerms terms(context);
-    const TexelView glow = glowTexture ? glowTexture->View() : TexelView{};
-    context.DrawPixels([&](int x, int y, float u, float v) {
-        Color o = origin.At(x, y, u, v, w, h);
-        if (!glowTexture) return o;
-        Color g = terms.WithDirt(terms.Tinted(glow.Bilinear(u, v)), u, v);
-        return Color(o.r + g.r, o.g + g.g, o.b + g.b, o.a);
+    const TexelView glowView = glowTexture ? glowTexture->View() : TexelView{};
+    TapColumns glow;
+    glow.Build(glowView, w, 0.0f);
+    if (glowView.data && origin.data && origin.SameSize(w, h)) {
+        // The usual case, made for the two textures' precisions: the glow's rows blended once
+        // per destination row, the origin read texel for texel.
+        TexelCodec::WithPrecision(glowView.precision, [&](auto glowPrecision) {
+            TexelCodec::WithPrecision(origin.precision, [&](auto originPrecision) {
+                constexpr ChannelPrecision GP = decltype(glowPrecision)::value;
+                constexpr ChannelPrecision OP = decltype(originPrecision)::value;
+                context.DrawRows([&](int y, float v) {
+                    Lanes* glowRow = RowScratch(static_cast<std::size_t>(glowView.width));
+                    BlendRow<GP>(glow.RowAt(v), glowView, glowRow);
+                    const std::byte* originRow = origin.Row(y);
+                    return [&, glowRow, originRow, v](int x, float u) {
+                        const Color o = ToColor(TexelCodec::LoadLanes<OP>(originRow + static_cast<std::size_t>(x) * origin.stride));
+                        const Color sample =
+                            ToColor(TexelCodec::Lerp(glowRow[glow.IndexA(x)], glowRow[glow.IndexB(x)], glow.Weight(x)));
+                        const Color g = terms.WithDirt(terms.Tinted(sample), u, v);
+                        return Color(o.r + g.r, o.g + g.g, o.b + g.b, o.a);
+                    };
+                });
+            });
+        });
+        return;
+    }
+    context.DrawRows([&](int y, float v) {
+        const TapColumns::RowTap glowRow = glow.RowAt(v);
+        return [&, glowRow, y, v](int x, float u) {
+            Color o = origin.At(x, y, u, v, w, h);
+            if (!glowTexture) return o;
+            Color g = terms.WithDirt(terms.Tinted(glow.Sample(x, glowRow)), u, v);
+            return Color(o.r + g.r, o.g + g.g, o.b + g.b, o.a);
+        };
     });
 }
 
@@ -180,14 +230,17 @@ void FantasticComposite(PassContext& context) {
     const Color fantasticTint = context.GetColor(kFantasticTint);
     const float fantasticIntensity = context.GetFloat(kFantasticIntensity);
     const float fullScreen = context.GetFloat(kFullScreenBloomIntensity);
-    const TexelView glowTex = glowTexture ? glowTexture->View() : TexelView{};
-    const TexelView blurTex = blurTexture ? blurTexture->View() : TexelView{};
-    context.DrawPixels([&](int x, int y, float u, float v) {
+    TapColumns glowTex, blurTex;
+    glowTex.Build(glowTexture ? glowTexture->View() : TexelView{}, w, 0.0f);
+    blurTex.Build(blurTexture ? blurTexture->View() : TexelView{}, w, 0.0f);
+    context.DrawRows([&](int y, float v) {
+        const TapColumns::RowTap glowRow = glowTex.RowAt(v), blurRow = blurTex.RowAt(v);
+        return [&, glowRow, blurRow, y, v](int x, float u) {
         Color o = origin.At(x, y, u, v, w, h);
-        Color glow = glowTexture ? terms.Tinted(glowTex.Bilinear(u, v)) : Color::clear();
+        Color glow = glowTexture ? terms.Tinted(glowTex.Sample(x, glowRow)) : Color::clear();
         Color c(o.r + glow.r, o.g + glow.g, o.b + glow.b, o.a);
         if (blurTexture) {
-            Color b = blurTex.Bilinear(u, v);
+            Color b = blurTex.Sample(x, blurRow);
             b = Color(b.r * fantasticTint.r, b.g * fantasticTint.g, b.b * fantasticTint.b, 1.0f);
             // The soft full-screen veil, then the blur's own glow where it is bright.
             c = Color(c.r + (b.r - c.r) * fullScreen, c.g + (b.g - c.g) * fullScreen, c.b + (b.b - c.b) * fullScreen,
@@ -198,6 +251,7 @@ void FantasticComposite(PassContext& context) {
         }
         Color dirt = terms.WithDirt(glow, u, v);
         return Color(c.r + dirt.r - glow.r, c.g + dirt.g - glow.g, c.b + dirt.b - glow.b, o.a);
+        };
     });
 }
 

@@ -91,6 +91,13 @@ public:
     // kernel is inlined into the row loop.
     template <class Fn>
     void DrawPixels(Fn&& fn) const {
+        DrawRows([&fn](int y, float v) { return [&fn, y, v](int x, float u) { return fn(x, y, u, v); }; });
+    }
+
+    // rowFn(y, v) -> pixel(x, u) -> colour: what depends on the row alone is worked out once
+    // per row, before its pixels.
+    template <class RowFn>
+    void DrawRows(RowFn&& rowFn) const {
         const int w = destination_.width();
         const int h = destination_.height();
         const StorageRule rule = destination_.storageRule();
@@ -102,13 +109,13 @@ public:
             constexpr int kRun = 64;
             Color run[kRun];
             for (int y = y0; y < y1; ++y) {
-                const float v = (static_cast<float>(y) + 0.5f) * invH;
+                const auto pixel = rowFn(y, (static_cast<float>(y) + 0.5f) * invH);
                 std::byte* row = out + static_cast<std::size_t>(y) * rowBytes;
                 for (int x0 = 0; x0 < w; x0 += kRun) {
                     const int n = w - x0 < kRun ? w - x0 : kRun;
                     for (int i = 0; i < n; ++i) {
                         const int x = x0 + i;
-                        run[i] = fn(x, y, (static_cast<float>(x) + 0.5f) * invW, v);
+                        run[i] = pixel(x, (static_cast<float>(x) + 0.5f) * invW);
                     }
                     TexelCodec::EncodeRun(run, n, rule, row + static_cast<std::size_t>(x0) * stride);
                 }

@@ -52,7 +52,7 @@ const float* HalfTable() {
 }  // namespace TexelCodec
 
 Color StorageRule::Apply(Color c) const {
-    std::byte texel[16];
+    std::byte texel[16]{};
     TexelCodec::Encode(c, *this, texel);
     return TexelCodec::Decode(texel, precision);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #if defined(__F16C__)
@@ -76,32 +77,52 @@ inline std::uint16_t ToHalf(float f) {
 inline float FromUnorm8(std::uint8_t b) { return kUnorm8ToFloat[b]; }
 inline float FromHalf(std::uint16_t h) { return HalfTable()[h]; }
 
-#if defined(__F16C__)
-// One texel as four floats in a register; the same values the scalar forms give.
-inline __m128 Load4(const std::byte* p, ChannelPrecision precision) {
-    switch (precision) {
-        case ChannelPrecision::Unorm8: {
-            std::int32_t v;
-            std::memcpy(&v, p, 4);
-            const __m128i bytes = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(v));
-            return _mm_div_ps(_mm_cvtepi32_ps(bytes), _mm_set1_ps(255.0f));
-        }
-        case ChannelPrecision::Half: return _mm_cvtph_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
-        case ChannelPrecision::Float: return _mm_loadu_ps(reinterpret_cast<const float*>(p));
+// One texel of a precision, decoded by the scalar rules.
+template <ChannelPrecision P>
+inline Color DecodeAs(const std::byte* p) {
+    if constexpr (P == ChannelPrecision::Unorm8) {
+        const auto* b = reinterpret_cast<const std::uint8_t*>(p);
+        return {FromUnorm8(b[0]), FromUnorm8(b[1]), FromUnorm8(b[2]), FromUnorm8(b[3])};
+    } else if constexpr (P == ChannelPrecision::Half) {
+        std::uint16_t h[4];
+        std::memcpy(h, p, 8);
+        return {FromHalf(h[0]), FromHalf(h[1]), FromHalf(h[2]), FromHalf(h[3])};
+    } else {
+        Color c;
+        std::memcpy(&c, p, 16);
+        return c;
     }
-    return _mm_setzero_ps();
 }
 
-inline Color ToColor(__m128 v) {
+// Four channels in one register where the machine converts halves in hardware, else a Color;
+// either way the same values, lane by lane, as Color's own arithmetic.
+#if defined(__F16C__)
+using Lanes = __m128;
+inline Lanes Add(Lanes a, Lanes b) { return _mm_add_ps(a, b); }
+inline Lanes Scale(Lanes a, float s) { return _mm_mul_ps(a, _mm_set1_ps(s)); }
+// x + (y - x) * t, like Color::LerpUnclamped.
+inline Lanes Lerp(Lanes x, Lanes y, float t) { return _mm_add_ps(x, _mm_mul_ps(_mm_sub_ps(y, x), _mm_set1_ps(t))); }
+inline Color ToColor(Lanes v) {
     float f[4];
     _mm_storeu_ps(f, v);
     return {f[0], f[1], f[2], f[3]};
 }
+inline Lanes ToLanes(Color c) { return _mm_setr_ps(c.r, c.g, c.b, c.a); }
 
-inline __m128 FromColor(Color c) { return _mm_setr_ps(c.r, c.g, c.b, c.a); }
-
-// x + (y - x) * t in every lane, like Color::LerpUnclamped.
-inline __m128 Lerp4(__m128 x, __m128 y, __m128 t) { return _mm_add_ps(x, _mm_mul_ps(_mm_sub_ps(y, x), t)); }
+template <ChannelPrecision P>
+inline Lanes LoadLanes(const std::byte* p) {
+    if constexpr (P == ChannelPrecision::Unorm8) {
+        // k / 255 through a double product: the same float as the division for every byte.
+        std::int32_t v;
+        std::memcpy(&v, p, 4);
+        const __m128i bytes = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(v));
+        return _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtepi32_pd(bytes), _mm256_set1_pd(1.0 / 255.0)));
+    } else if constexpr (P == ChannelPrecision::Half) {
+        return _mm_cvtph_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    } else {
+        return _mm_loadu_ps(reinterpret_cast<const float*>(p));
+    }
+}
 
 inline void Store4(__m128 v, ChannelPrecision precision, std::byte* p) {
     switch (precision) {
@@ -120,29 +141,33 @@ inline void Store4(__m128 v, ChannelPrecision precision, std::byte* p) {
         case ChannelPrecision::Float: _mm_storeu_ps(reinterpret_cast<float*>(p), v); return;
     }
 }
+#else
+using Lanes = Color;
+inline Lanes Add(Lanes a, Lanes b) { return a + b; }
+inline Lanes Scale(Lanes a, float s) { return a * s; }
+inline Lanes Lerp(Lanes x, Lanes y, float t) { return Color::LerpUnclamped(x, y, t); }
+inline Color ToColor(Lanes v) { return v; }
+inline Lanes ToLanes(Color c) { return c; }
+template <ChannelPrecision P>
+inline Lanes LoadLanes(const std::byte* p) {
+    return DecodeAs<P>(p);
+}
 #endif
 
-inline Color Decode(const std::byte* p, ChannelPrecision precision) {
-#if defined(__F16C__)
-    return ToColor(Load4(p, precision));
-#endif
-    switch (precision) {
-        case ChannelPrecision::Unorm8: {
-            const auto* b = reinterpret_cast<const std::uint8_t*>(p);
-            return {FromUnorm8(b[0]), FromUnorm8(b[1]), FromUnorm8(b[2]), FromUnorm8(b[3])};
-        }
-        case ChannelPrecision::Half: {
-            std::uint16_t h[4];
-            std::memcpy(h, p, 8);
-            return {FromHalf(h[0]), FromHalf(h[1]), FromHalf(h[2]), FromHalf(h[3])};
-        }
-        case ChannelPrecision::Float: {
-            Color c;
-            std::memcpy(&c, p, 16);
-            return c;
-        }
+// Calls f with std::integral_constant<ChannelPrecision, p>, so that a loop over texels is made
+// for one precision.
+template <class F>
+inline decltype(auto) WithPrecision(ChannelPrecision p, F&& f) {
+    using CP = ChannelPrecision;
+    switch (p) {
+        case CP::Half: return f(std::integral_constant<CP, CP::Half>{});
+        case CP::Float: return f(std::integral_constant<CP, CP::Float>{});
+        default: return f(std::integral_constant<CP, CP::Unorm8>{});
     }
-    return {};
+}
+
+inline Color Decode(const std::byte* p, ChannelPrecision precision) {
+    return WithPrecision(precision, [p](auto P) { return ToColor(LoadLanes<decltype(P)::value>(p)); });
 }
 
 // The channels a rule keeps; the others read g = b = 0 and a = 1.
@@ -155,7 +180,7 @@ inline Color KeepChannels(Color c, int channels) {
 inline void Encode(Color c, const StorageRule& rule, std::byte* p) {
     c = KeepChannels(c, rule.channels);
 #if defined(__F16C__)
-    Store4(FromColor(c), rule.precision, p);
+    Store4(ToLanes(c), rule.precision, p);
     return;
 #endif
     switch (rule.precision) {
@@ -179,7 +204,7 @@ inline void EncodeRun(const Color* colors, int count, const StorageRule& rule, s
 #if defined(__F16C__)
     if (rule.channels == 4) {
         for (int i = 0; i < count; ++i)
-            Store4(FromColor(colors[i]), rule.precision, out + static_cast<std::size_t>(i) * stride);
+            Store4(ToLanes(colors[i]), rule.precision, out + static_cast<std::size_t>(i) * stride);
         return;
     }
 #endif
@@ -312,22 +337,20 @@ struct TexelView {
     }
 
     // A bilinear sample from the two rows and two columns it reads.
+    template <ChannelPrecision P>
+    TexelCodec::Lanes BlendAs(const std::byte* rowA, const std::byte* rowB, std::size_t colA, std::size_t colB,
+                              float tx, float ty) const {
+        using namespace TexelCodec;
+        // Down the columns first, so that a row of such blends can be shared by many samples.
+        const Lanes left = Lerp(LoadLanes<P>(rowA + colA), LoadLanes<P>(rowB + colA), ty);
+        const Lanes right = Lerp(LoadLanes<P>(rowA + colB), LoadLanes<P>(rowB + colB), ty);
+        return Lerp(left, right, tx);
+    }
     Color Blend(const std::byte* rowA, const std::byte* rowB, std::size_t colA, std::size_t colB, float tx,
                 float ty) const {
-#if defined(__F16C__)
-        const __m128 wx = _mm_set1_ps(tx);
-        const __m128 bottom = TexelCodec::Lerp4(TexelCodec::Load4(rowA + colA, precision),
-                                                TexelCodec::Load4(rowA + colB, precision), wx);
-        const __m128 top = TexelCodec::Lerp4(TexelCodec::Load4(rowB + colA, precision),
-                                             TexelCodec::Load4(rowB + colB, precision), wx);
-        return TexelCodec::ToColor(TexelCodec::Lerp4(bottom, top, _mm_set1_ps(ty)));
-#else
-        const Color bottom = Color::LerpUnclamped(TexelCodec::Decode(rowA + colA, precision),
-                                                  TexelCodec::Decode(rowA + colB, precision), tx);
-        const Color top = Color::LerpUnclamped(TexelCodec::Decode(rowB + colA, precision),
-                                               TexelCodec::Decode(rowB + colB, precision), tx);
-        return Color::LerpUnclamped(bottom, top, ty);
-#endif
+        return TexelCodec::WithPrecision(precision, [&](auto P) {
+            return TexelCodec::ToColor(BlendAs<decltype(P)::value>(rowA, rowB, colA, colB, tx, ty));
+        });
     }
 
     const std::byte* Row(int y) const { return data + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * stride; }
@@ -382,7 +405,7 @@ public:
         for (int x = 0; x < destWidth; ++x) {
             const TexelView::AxisTap t = source.AxisFor((static_cast<float>(x) + 0.5f) * invW + du, source.width);
             columns_[static_cast<std::size_t>(x)] = {static_cast<std::size_t>(t.a) * source.stride,
-                                                     static_cast<std::size_t>(t.b) * source.stride, t.t};
+                                                     static_cast<std::size_t>(t.b) * source.stride, t.t, t.a, t.b};
         }
     }
     struct RowTap {
@@ -401,11 +424,24 @@ public:
         const Column& c = columns_[static_cast<std::size_t>(x)];
         return view_.Blend(row.a, row.b, c.a, c.b, c.t, row.t);
     }
+    // The same for a source known to hold texels of precision P.
+    template <ChannelPrecision P>
+    TexelCodec::Lanes SampleAs(int x, const RowTap& row) const {
+        if (!view_.data) return TexelCodec::ToLanes(view_.empty);
+        const Column& c = columns_[static_cast<std::size_t>(x)];
+        return view_.BlendAs<P>(row.a, row.b, c.a, c.b, c.t, row.t);
+    }
+    const TexelView& view() const { return view_; }
+    // Column x's two source texels (as texel indices) and its weight.
+    int IndexA(int x) const { return columns_[static_cast<std::size_t>(x)].ia; }
+    int IndexB(int x) const { return columns_[static_cast<std::size_t>(x)].ib; }
+    float Weight(int x) const { return columns_[static_cast<std::size_t>(x)].t; }
 
 private:
     struct Column {
-        std::size_t a, b;
+        std::size_t a, b;  // byte offsets in a row
         float t;
+        int ia, ib;  // texel indices
     };
     TexelView view_;
     std::vector<Column> columns_;

@@ -30,7 +30,7 @@ void Texture::Resize(int width, int height, StorageRule rule, bool allocate) {
 void Texture::FreeStorage() { texels_.Reset(); }
 
 void Texture::Fill(TexelStorage& storage, Color color) const {
-    std::byte texel[16];
+    std::byte texel[16]{};
     TexelCodec::Encode(color, rule_, texel);
     const std::size_t stride = BytesPerTexel(rule_.precision);
     if (std::all_of(texel, texel + stride, [](std::byte b) { return b == std::byte{0}; })) {

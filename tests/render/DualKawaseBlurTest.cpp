@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "FloatReference.h"
 #include "RenderFixture.h"
 #include "render/DualKawaseBlur.h"
 
@@ -209,8 +211,45 @@ TEST_F(DualKawase, ResultsDoNotDependOnTheThreadCount) {
         return blur.BlurTexture(src)->Texels();
     };
     const std::vector<Color> one = run(1);
-    EXPECT_EQ(run(0), one);
+    for (unsigned threads : {2u, 6u, 0u}) EXPECT_EQ(run(threads), one) << threads << " threads";
     JobSystem::SetWorkerCount(0);
+}
+
+TEST_F(DualKawase, MatchesAPlainFloatBlurOfTheSamePasses) {
+    // A float source; the blur's own levels are 8-bit, so each of its eight draws may round by
+    // half a step: the picture stays within 2/255 of the all-float one.
+    constexpr int kW = 29, kH = 18;
+    RenderTexturePtr src = Source(kW, kH, Color(0, 0, 0, 1));
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            src->Write(x, y, Color((x * 7 % 11) / 10.0f, (y * 5 % 7) / 6.0f, (x + y) % 3 == 0 ? 1.0f : 0.2f, 1));
+    const float radius = 1.5f;
+    DualKawaseBlur blur;
+    blur.Iteration = 3;
+    blur.RTDownScaling = 1.5f;
+    blur.BlurRadius = radius;
+    RenderTexturePtr out = blur.BlurTexture(src);
+
+    using VornTest::FloatImage;
+    const FloatImage source = FloatImage::Of(*src);
+    int w = static_cast<int>(kW / 1.5f), h = static_cast<int>(kH / 1.5f);
+    FloatImage level = FloatImage::Draw(w, h, [&](float u, float v) { return source.Bilinear(u, v); });
+    std::vector<FloatImage> down;
+    for (int i = 0; i < 3; ++i) {
+        const FloatImage& in = i == 0 ? level : down.back();
+        const float hx = VornTest::HalfTexel(in.w, w) * radius, hy = VornTest::HalfTexel(in.h, h) * radius;
+        down.push_back(FloatImage::Draw(w, h, [&](float u, float v) { return VornTest::DownTaps(in, u, v, hx, hy); }));
+        w = std::max(w >> 1, 1);
+        h = std::max(h >> 1, 1);
+    }
+    FloatImage up = down[2];
+    for (int i = 1; i >= 0; --i) {
+        const FloatImage in = up;
+        const float hx = 0.5f / in.w * radius, hy = 0.5f / in.h * radius;
+        up = FloatImage::Draw(down[i].w, down[i].h, [&](float u, float v) { return VornTest::UpTaps(in, u, v, hx, hy); });
+    }
+    const FloatImage expected = FloatImage::Draw(kW, kH, [&](float u, float v) { return up.Bilinear(u, v); });
+    EXPECT_LE(VornTest::MaxDifference(*out, expected), 2.0f / 255.0f);
 }
 
 TEST_F(DualKawase, RefusesSettingsItCannotDraw) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "FloatReference.h"
 #include "RenderFixture.h"
 #include "render/VornBloom.h"
 #include "render/VornBloomRendererFeature.h"
@@ -507,6 +509,95 @@ TEST_F(VornBloomImage, BlurOnlySoftensAndFantasticVeils) {
     EXPECT_NEAR(target->Load(5, 5).r, target->Load(40, 20).r, 1e-3);
 }
 
+TEST_F(VornBloomImage, TheGlowAndTheBlurMatchAPlainFloatBloomOfTheSamePasses) {
+    // A float camera (so the copy is float too); the glow levels are half floats, whose rounding
+    // over the five glow draws keeps the picture within 2e-3 of the all-float one.
+    constexpr int kW = 40, kH = 24;
+    auto floatTarget = std::make_shared<RenderTexture>(kW, kH, 0, RenderTextureFormat::ARGBFloat);
+    camera->targetTexture = floatTarget;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const bool bright = (x % 9 == 4 && y % 7 == 3);
+            floatTarget->Write(x, y, bright ? Color(3.0f, 2.0f, 1.5f, 1) : Color(x / 40.0f, y / 24.0f, 0.3f, 1));
+        }
+    settings->Intensity.Override(1.2f);
+    settings->Threshold.Override(0.6f);
+    settings->Iteration.Override(3);
+    settings->RTDownScaling.Override(2.0f);
+    using VornTest::FloatImage;
+    const FloatImage S = FloatImage::Of(*floatTarget);
+    Render();
+
+    auto linear = [](float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); };
+    const float t = linear(0.6f), knee = t * 0.5f, scatter = 0.05f + 0.9f * 0.7f, offset = 2.0f;
+    auto threshold = [&](Color c) {
+        const float b = std::max({c.r, c.g, c.b});
+        float soft = std::clamp(b - t + knee, 0.0f, 2 * knee);
+        soft = soft * soft / (4 * knee + 1e-4f);
+        const float m = std::max(b - t, soft) / std::max(b, 1e-4f);
+        return Color(c.r * m, c.g * m, c.b * m, 1);
+    };
+    std::vector<FloatImage> down;
+    down.push_back(FloatImage::Draw(20, 12, [&](float u, float v) {
+        const float dx = 0.25f / 20, dy = 0.25f / 12;
+        Color c = (S.Bilinear(u - dx, v - dy) + S.Bilinear(u + dx, v - dy) + S.Bilinear(u - dx, v + dy) +
+                   S.Bilinear(u + dx, v + dy)) *
+                  0.25f;
+        return threshold(Color(std::max(c.r, 0.0f), std::max(c.g, 0.0f), std::max(c.b, 0.0f), 1));
+    }));
+    for (int i = 1; i < 3; ++i) {
+        const FloatImage& in = down.back();
+        const int w = in.w / 2, h = in.h / 2;
+        const float hx = VornTest::HalfTexel(in.w, w) * offset, hy = VornTest::HalfTexel(in.h, h) * offset;
+        down.push_back(FloatImage::Draw(w, h, [&](float u, float v) { return VornTest::DownTaps(in, u, v, hx, hy); }));
+    }
+    FloatImage low = down[2];
+    for (int k = 1; k >= 0; --k) {
+        const FloatImage in = low;
+        const float dx = offset * 0.5f / in.w, dy = offset * 0.5f / in.h;
+        low = FloatImage::Draw(down[k].w, down[k].h, [&](float u, float v) {
+            Color tent = in.Bilinear(u, v) * 4.0f +
+                         (in.Bilinear(u - dx, v) + in.Bilinear(u + dx, v) + in.Bilinear(u, v - dy) +
+                          in.Bilinear(u, v + dy)) *
+                             2.0f +
+                         in.Bilinear(u - dx, v - dy) + in.Bilinear(u + dx, v - dy) + in.Bilinear(u - dx, v + dy) +
+                         in.Bilinear(u + dx, v + dy);
+            Color c = Color::LerpUnclamped(down[k].Bilinear(u, v), tent * (1.0f / 16.0f), scatter);
+            c.a = 1;
+            return c;
+        });
+    }
+    const float tint = 1.0f / (0.2126729f + 0.7151522f + 0.072175f);
+    const FloatImage expected = FloatImage::Draw(kW, kH, [&](float u, float v) {
+        const Color o = S.Bilinear(u, v), g = low.Bilinear(u, v) * (1.2f * tint);
+        return Color(o.r + g.r, o.g + g.g, o.b + g.b, o.a);
+    });
+    EXPECT_LE(VornTest::MaxDifference(*floatTarget, expected), 2e-3f);
+    EXPECT_GT(VornTest::MaxDifference(*floatTarget, S), 0.1f) << "the glow shows";
+
+    // Blur only: the fantasy pyramid, in the camera's float format, within float rounding (1e-5).
+    floatTarget->UploadTexels(S.px);
+    settings->BlurOnly.Override(true);
+    Render();
+    std::vector<FloatImage> fantasy;
+    int w = 640, h = static_cast<int>(640 / (static_cast<float>(kW) / kH));
+    for (int i = 0; i < 3; ++i) {
+        const FloatImage& in = i == 0 ? S : fantasy.back();
+        const float hx = VornTest::HalfTexel(in.w, w) * offset, hy = VornTest::HalfTexel(in.h, h) * offset;
+        fantasy.push_back(FloatImage::Draw(w, h, [&](float u, float v) { return VornTest::DownTaps(in, u, v, hx, hy); }));
+        w /= 2, h /= 2;
+    }
+    FloatImage blurred = fantasy[2];
+    for (int i = 1; i >= 0; --i) {
+        const FloatImage in = blurred;
+        const float hx = 0.5f / in.w * offset, hy = 0.5f / in.h * offset;
+        blurred = FloatImage::Draw(fantasy[i].w, fantasy[i].h,
+                                   [&](float u, float v) { return VornTest::UpTaps(in, u, v, hx, hy); });
+    }
+    const FloatImage blurExpected = FloatImage::Draw(kW, kH, [&](float u, float v) { return blurred.Bilinear(u, v); });
+    EXPECT_LE(VornTest::MaxDifference(*floatTarget, blurExpected), 1e-5f);
+}
+
 TEST_F(VornBloomImage, ResultsDoNotDependOnTheThreadCount) {
     settings->FantasticBloom.Override(true);
     settings->Iteration.Override(4);
@@ -517,10 +608,13 @@ TEST_F(VornBloomImage, ResultsDoNotDependOnTheThreadCount) {
     JobSystem::SetWorkerCount(1);
     Render();
     const std::vector<Color> single = target->Texels();
+    for (unsigned threads : {2u, 6u, 0u}) {
+        JobSystem::SetWorkerCount(threads);
+        Paint(Color(0.1f, 0.2f, 0.3f, 1), Color(3, 2, 1, 1));
+        Render();
+        EXPECT_EQ(target->Texels(), single) << threads << " threads";
+    }
     JobSystem::SetWorkerCount(0);
-    Paint(Color(0.1f, 0.2f, 0.3f, 1), Color(3, 2, 1, 1));
-    Render();
-    EXPECT_EQ(target->Texels(), single);
 }
 
 }  // namespace
