@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> bytes(data + 1, data + size);
     const std::string_view key = "c2FtcGxlIGtleSB0ZXh0";
     bool marked = bytes.size() >= AESEncrypt::AES_HEAD.size() &&
-                  std::equal(AESEncrypt::AES_HEAD.begin(), AESEncrypt::AES_HEAD.end(), bytes.begin());
+                  std::memcmp(bytes.data(), AESEncrypt::AES_HEAD.data(), AESEncrypt::AES_HEAD.size()) == 0;
     ChunkedStream stream(bytes, step);
     auto result = AESEncrypt::Decrypt(stream, key);
     if (!marked) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -35,7 +36,7 @@ Bytes Packed(const std::string& path) {
     auto cipher = AESEncrypt::Encrypt(plain, kKey);
     EXPECT_TRUE(cipher.has_value());
     Bytes out(AESEncrypt::AES_HEAD.size() + cipher->size());
-    std::copy(AESEncrypt::AES_HEAD.begin(), AESEncrypt::AES_HEAD.end(), out.begin());
+    std::memcpy(out.data(), AESEncrypt::AES_HEAD.data(), AESEncrypt::AES_HEAD.size());
     std::copy(cipher->begin(), cipher->end(), out.begin() + 10);
     return out;
 }

@@ -45,10 +45,11 @@ TEST_F(Objects, FrameRunsPhasesInOrder) {
     EXPECT_EQ(calls, (std::vector<std::string>{"r.Awake", "r.OnEnable"}));
     calls.clear();
     std::vector<std::uint64_t> hooks;
-    for (auto [phase, name] : std::vector<std::pair<FramePhase, std::string>>{
+    for (const auto& hook : std::vector<std::pair<FramePhase, std::string>>{
              {FramePhase::HostMessages, "hook.HostMessages"}, {FramePhase::Render, "hook.Render"},
              {FramePhase::EndOfFrame, "hook.EndOfFrame"}, {FramePhase::Destroy, "hook.Destroy"}})
-        hooks.push_back(Runtime::AddFrameHook(phase, [name, &calls] { calls.push_back(name); }));
+        hooks.push_back(
+            Runtime::AddFrameHook(hook.first, [name = hook.second, &calls] { calls.push_back(name); }));
     auto body1 = [&]() -> Task<> {
         co_await NextFrame();
         calls.push_back("task.NextFrame");

@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <set>
@@ -138,15 +139,17 @@ void Build(const BuildOptions& o) {
     const std::string keyText = KeyTextOf(o.password);
     for (const auto& m : o.modules) {
         std::vector<uint8_t> plain = ReadOrFail(m.file);
-        if (plain.size() >= AESEncrypt::AES_HEAD.size() &&
-            std::equal(AESEncrypt::AES_HEAD.begin(), AESEncrypt::AES_HEAD.end(), plain.begin()))
+        // The head is read through data() and size() only: begin() and end() of a header constant may
+        // come from two copies of its literal when the compiler folds one and not the other.
+        const std::string_view head = AESEncrypt::AES_HEAD;
+        if (plain.size() >= head.size() && std::memcmp(plain.data(), head.data(), head.size()) == 0)
             Fail(m.file.string() + " is already encrypted");
         auto cipher = AESEncrypt::Encrypt(plain, keyText);
         OPENSSL_cleanse(plain.data(), plain.size());
         if (!cipher) Fail("cannot encrypt " + m.file.string());
         Item item;
         item.address = m.address;
-        item.bytes.assign(AESEncrypt::AES_HEAD.begin(), AESEncrypt::AES_HEAD.end());
+        item.bytes.assign(head.data(), head.data() + head.size());
         item.bytes.insert(item.bytes.end(), cipher->begin(), cipher->end());
         assemblyAddresses.push_back(m.address);
         AddItem(items, std::move(item));
