@@ -9,6 +9,7 @@
 #include "download/ContentRange.h"
 #include "download/DownloadTypes.h"
 #include "download/DownloadUtil.h"
+#include "download/FileWriter.h"
 #include "download/Tuning.h"
 #include "download/VornDownloadManager.h"
 #include "engine/net/BlockingRequest.h"
@@ -30,7 +31,7 @@ PartStream::~PartStream() {
 VornDownload::VornDownload(std::string url_, std::int64_t downloadedLength_, std::int64_t offset_, std::int64_t len_,
                            int partNum_, std::int64_t fileSize)
     : url(std::move(url_)), offset(offset_), len(len_), partNum(partNum_), downloadedLength(downloadedLength_),
-      fileSize_(fileSize), _readBuffer(WriteBufferSize) {}
+      fileSize_(fileSize) {}
 
 VornDownload::~VornDownload() = default;
 
@@ -63,9 +64,12 @@ void VornDownload::CloseWrite() {
     if (request_) request_->Abort();
 }
 
-void VornDownload::Run(PartStream* stream) {
+void VornDownload::Run(PartStream* stream, Detail::FileWriter* fileWriter) {
     writer = stream;
+    fileWriter_ = fileWriter;
     try {
+        blocks_ = std::make_unique<Detail::WriteBlock[]>(WriteBlocks);
+        for (int i = 0; i < WriteBlocks; ++i) blocks_[i].data.resize(WriteBufferSize);
         // A part whose bytes have all arrived needs no request.
         if (downloadedLength.load() >= len)
             isDownloadFinished.store(true);
@@ -85,6 +89,13 @@ void VornDownload::Run(PartStream* stream) {
         KeepReceived();
         SetError("transfer failed");
     }
+    // Nothing of this attempt is in writing once the scheduler may take its stream back.
+    try {
+        Settle();
+    } catch (...) {
+    }
+    blocks_.reset();
+    buffered_ = 0;
     running_.store(false, std::memory_order_release);
 }
 
@@ -92,6 +103,7 @@ void VornDownload::KeepReceived() {
     // What arrived before a failure is kept, so that the next attempt resumes after it.
     try {
         Flush();
+        Settle();
     } catch (...) {
         buffered_ = 0;
     }
@@ -157,27 +169,57 @@ bool VornDownload::ReadToEnd(Engine::Net::BlockingRequest& request) {
     // The part's bytes are in: never read (or write) past its end.
     if (remaining <= 0) {
         Flush();
+        Settle();
         return true;
     }
     const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(remaining, ReadBufferSize));
-    std::int64_t n = request.ReadBody(_readBuffer.data() + buffered_, want);
+    std::int64_t n = request.ReadBody(Filling() + buffered_, want);
     if (n < 0) throw std::runtime_error(request.ErrorText().empty() ? "read failed" : request.ErrorText());
     if (n == 0)
         throw std::runtime_error("body ended after " + std::to_string(downloadedLength.load() + static_cast<std::int64_t>(buffered_)) +
                                  " of " + std::to_string(len) + " bytes");
     buffered_ += static_cast<std::size_t>(n);
     if (OnReceive) OnReceive(n);
-    if (buffered_ + ReadBufferSize > _readBuffer.size()) Flush();
+    if (buffered_ + ReadBufferSize > WriteBufferSize) Flush();
     return false;
 }
 
 void VornDownload::Flush() {
     if (buffered_ == 0) return;
-    const std::size_t n = buffered_;
+    Detail::WriteBlock& block = blocks_[filling_];
+    block.size = buffered_;
+    block.fd = writer->fd;
+    block.position = writer->position;
     buffered_ = 0;  // bytes that cannot be written are fetched again by the next attempt
-    Detail::WriteAt(writer->fd, _readBuffer.data(), n, writer->position);
-    writer->position += static_cast<std::int64_t>(n);
-    downloadedLength.fetch_add(static_cast<std::int64_t>(n));
+    writer->position += static_cast<std::int64_t>(block.size);
+    if (!fileWriter_) {
+        Detail::WriteAt(block.fd, block.data.data(), block.size, block.position);
+        downloadedLength.fetch_add(static_cast<std::int64_t>(block.size));
+        return;
+    }
+    fileWriter_->Post(block);
+    ++inWriting_;
+    filling_ = (filling_ + 1) % WriteBlocks;
+    if (inWriting_ == WriteBlocks) SettleOldest();  // the next block to fill is still in writing
+}
+
+std::uint8_t* VornDownload::Filling() { return blocks_[filling_].data.data(); }
+
+void VornDownload::SettleOldest() {
+    auto oldest = [&]() -> Detail::WriteBlock& { return blocks_[(filling_ + WriteBlocks - inWriting_--) % WriteBlocks]; };
+    Detail::WriteBlock& block = oldest();
+    const std::string failure = fileWriter_->Wait(block);
+    if (failure.empty()) {
+        downloadedLength.fetch_add(static_cast<std::int64_t>(block.size));
+        return;
+    }
+    // Blocks after a failed one are not counted: what is counted is always written without a gap.
+    while (inWriting_ > 0) fileWriter_->Wait(oldest());
+    throw std::runtime_error(failure);
+}
+
+void VornDownload::Settle() {
+    while (inWriting_ > 0) SettleOldest();
 }
 
 }  // namespace VornSys::Download

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -13,6 +14,10 @@ class BlockingRequest;
 }
 
 namespace VornSys::Download {
+namespace Detail {
+class FileWriter;
+struct WriteBlock;
+}  // namespace Detail
 
 // A write stream on a job's temporary file: a descriptor and the position of the next write.
 // Closed with the stream.
@@ -45,9 +50,10 @@ public:
     int retryCount = 0;
     PartStream* writer = nullptr;
     static constexpr std::uint32_t ReadBufferSize = 4096;
-    // Reads are gathered into writes of up to this many bytes: one write per read would make
-    // the parts of a job queue on the file's lock.
-    static constexpr std::size_t WriteBufferSize = 256 * 1024;
+    // Reads are gathered into blocks of this many bytes: one block is filled while the others
+    // wait for or are in writing on the job's writer thread.
+    static constexpr std::size_t WriteBufferSize = 128 * 1024;
+    static constexpr int WriteBlocks = 2;
     std::function<void(std::int64_t)> OnReceive;
 
     std::string error() const;
@@ -56,7 +62,9 @@ public:
     bool FailedForGood() const { return failedForGood_.load(std::memory_order_acquire); }
 
     // The thread entry. Never throws: a failure ends the attempt with its message in error().
-    void Run(PartStream* stream);
+    // With a file writer the blocks are written on its thread, else on this one; either way
+    // every byte counted in downloadedLength is written when Run returns.
+    void Run(PartStream* stream, Detail::FileWriter* fileWriter = nullptr);
     // Aborts the request in flight, if any.
     void CloseWrite();
 
@@ -71,13 +79,23 @@ private:
     bool ReadToEnd(Engine::Net::BlockingRequest& request);
     void CheckResponse(Engine::Net::BlockingRequest& request, std::int64_t first, std::int64_t last) const;
     void SetError(std::string text);
-    // Writes the gathered bytes at the stream's position and counts them as received.
+    // Hands the gathered bytes over for writing at the stream's position.
     void Flush();
+    // Waits for the blocks in writing and counts their bytes as received; throws when one failed.
+    void Settle();
+    void SettleOldest();
     void KeepReceived();
+    std::uint8_t* Filling();
 
     const std::int64_t fileSize_;
-    std::vector<std::uint8_t> _readBuffer;  // WriteBufferSize bytes, filled ReadBufferSize at a time
-    std::size_t buffered_ = 0;             // bytes read and not yet written (part thread only)
+    // Part thread only. A ring of WriteBlocks blocks of WriteBufferSize bytes, made for an attempt
+    // and released after it: one is filled ReadBufferSize at a time while the ones before it
+    // are in writing.
+    std::unique_ptr<Detail::WriteBlock[]> blocks_;
+    int filling_ = 0;
+    int inWriting_ = 0;                    // blocks before the filling one, posted and not settled
+    Detail::FileWriter* fileWriter_ = nullptr;
+    std::size_t buffered_ = 0;             // bytes read into the filling block
     mutable std::mutex mutex_;  // guards request_ and error_
     Engine::Net::BlockingRequest* request_ = nullptr;
     std::string error_;

@@ -10,6 +10,8 @@
 // - Each running attempt (RunningList) owns its thread and its write stream. The part thread
 //   touches only its own part and stream; the scheduler looks at a part's results only once its
 //   thread has ended, joins it, and only then gives the stream back to the pool.
+// - The job's file writer thread writes the parts' filled blocks; a part thread waits for its
+//   last block before it ends, so a joined part has nothing left in writing.
 // - Finished parts are marked in the record on the main thread; the record writer thread syncs
 //   the temporary file and writes the record, so the frame never waits on the disk.
 // - The prepare and hash threads own the job until they report back; they are joined, never cut
@@ -26,6 +28,7 @@
 
 #include "download/CrashPoints.h"
 #include "download/DownloadUtil.h"
+#include "download/FileWriter.h"
 #include "download/RecordWriter.h"
 #include "download/Tuning.h"
 #include "download/VornDownloadManager.h"
@@ -421,7 +424,10 @@ void VornDownloader::BackStream(std::unique_ptr<PartStream> stream) {
     if (stream) deactiveStreamPool.push_back(std::move(stream));
 }
 
-void VornDownloader::ReleaseStream() { deactiveStreamPool.clear(); }
+void VornDownloader::ReleaseStream() {
+    deactiveStreamPool.clear();
+    fileWriter_.reset();
+}
 
 // ---- transfer ----
 
@@ -517,9 +523,10 @@ void VornDownloader::StartParts() {
         Running attempt{std::thread(), part, nullptr};
         try {
             attempt.stream = GetStream(tmpFilePath, part->offset + part->downloadedLength.load());
+            if (!fileWriter_) fileWriter_ = std::make_shared<Detail::FileWriter>();
             part->MarkStarted();
             PartStream* stream = attempt.stream.get();
-            attempt.thread = std::thread([part, stream] { part->Run(stream); });
+            attempt.thread = std::thread([part, stream, writer = fileWriter_] { part->Run(stream, writer.get()); });
         } catch (...) {
             // Parts not started go back to the queue; the job fails with the error.
             std::lock_guard lock(JobLock());

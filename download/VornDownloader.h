@@ -19,6 +19,7 @@
 
 namespace VornSys::Download {
 namespace Detail {
+class FileWriter;
 class RecordWriter;
 }
 
@@ -138,6 +139,8 @@ private:
     // running a callback, or by a thread that part threads wait for.
     std::mutex opLock_;
     std::vector<std::unique_ptr<PartStream>> deactiveStreamPool;  // idle streams, under opLock_
+    // Writes the blocks of the running parts (opLock_); each part thread holds it too.
+    std::shared_ptr<Detail::FileWriter> fileWriter_;
     // Parts whose bytes are in, waiting for the network to be reachable to go on record (opLock_).
     std::vector<std::shared_ptr<VornDownload>> unrecorded_;
     std::unique_ptr<Detail::RecordWriter> recordWriter_;
