@@ -195,7 +195,8 @@ void Composite(PassContext& context) {
                     BlendRow<GP>(glow.RowAt(v), glowView, glowRow);
                     const std::byte* originRow = origin.Row(y);
                     return [&, glowRow, originRow, v](int x, float u) {
-                        const Color o = ToColor(TexelCodec::LoadLanes<OP>(originRow + static_cast<std::size_t>(x) * origin.stride));
+                        const std::byte* texel = originRow + static_cast<std::size_t>(x) * origin.stride;
+                        const Color o = ToColor(TexelCodec::LoadLanes<OP>(texel));
                         const Color sample =
                             ToColor(TexelCodec::Lerp(glowRow[glow.IndexA(x)], glowRow[glow.IndexB(x)], glow.Weight(x)));
                         const Color g = terms.WithDirt(terms.Tinted(sample), u, v);
@@ -236,21 +237,21 @@ void FantasticComposite(PassContext& context) {
     context.DrawRows([&](int y, float v) {
         const TapColumns::RowTap glowRow = glowTex.RowAt(v), blurRow = blurTex.RowAt(v);
         return [&, glowRow, blurRow, y, v](int x, float u) {
-        Color o = origin.At(x, y, u, v, w, h);
-        Color glow = glowTexture ? terms.Tinted(glowTex.Sample(x, glowRow)) : Color::clear();
-        Color c(o.r + glow.r, o.g + glow.g, o.b + glow.b, o.a);
-        if (blurTexture) {
-            Color b = blurTex.Sample(x, blurRow);
-            b = Color(b.r * fantasticTint.r, b.g * fantasticTint.g, b.b * fantasticTint.b, 1.0f);
-            // The soft full-screen veil, then the blur's own glow where it is bright.
-            c = Color(c.r + (b.r - c.r) * fullScreen, c.g + (b.g - c.g) * fullScreen, c.b + (b.b - c.b) * fullScreen,
-                      o.a);
-            Color fg = SoftThreshold(b, filtering.z, filtering.w) * fantasticIntensity;
-            glow = Color(glow.r + fg.r, glow.g + fg.g, glow.b + fg.b, 0.0f);
-            c = Color(c.r + fg.r, c.g + fg.g, c.b + fg.b, o.a);
-        }
-        Color dirt = terms.WithDirt(glow, u, v);
-        return Color(c.r + dirt.r - glow.r, c.g + dirt.g - glow.g, c.b + dirt.b - glow.b, o.a);
+            Color o = origin.At(x, y, u, v, w, h);
+            Color glow = glowTexture ? terms.Tinted(glowTex.Sample(x, glowRow)) : Color::clear();
+            Color c(o.r + glow.r, o.g + glow.g, o.b + glow.b, o.a);
+            if (blurTexture) {
+                Color b = blurTex.Sample(x, blurRow);
+                b = Color(b.r * fantasticTint.r, b.g * fantasticTint.g, b.b * fantasticTint.b, 1.0f);
+                // The soft full-screen veil, then the blur's own glow where it is bright.
+                c = Color(c.r + (b.r - c.r) * fullScreen, c.g + (b.g - c.g) * fullScreen, c.b + (b.b - c.b) * fullScreen,
+                          o.a);
+                Color fg = SoftThreshold(b, filtering.z, filtering.w) * fantasticIntensity;
+                glow = Color(glow.r + fg.r, glow.g + fg.g, glow.b + fg.b, 0.0f);
+                c = Color(c.r + fg.r, c.g + fg.g, c.b + fg.b, o.a);
+            }
+            Color dirt = terms.WithDirt(glow, u, v);
+            return Color(c.r + dirt.r - glow.r, c.g + dirt.g - glow.g, c.b + dirt.b - glow.b, o.a);
         };
     });
 }

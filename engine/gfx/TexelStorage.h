@@ -212,7 +212,8 @@ inline void EncodeRun(const Color* colors, int count, const StorageRule& rule, s
         for (; i + 4 <= count; i += 4) {
             const __m128i lo = _mm_packs_epi32(quantize(colors[i]), quantize(colors[i + 1]));
             const __m128i hi = _mm_packs_epi32(quantize(colors[i + 2]), quantize(colors[i + 3]));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<std::size_t>(i) * 4), _mm_packus_epi16(lo, hi));
+            auto* dst = reinterpret_cast<__m128i*>(out + static_cast<std::size_t>(i) * 4);
+            _mm_storeu_si128(dst, _mm_packus_epi16(lo, hi));
         }
         for (; i < count; ++i) Store4(ToLanes(colors[i]), rule.precision, out + static_cast<std::size_t>(i) * 4);
         return;
@@ -368,7 +369,9 @@ struct TexelView {
         });
     }
 
-    const std::byte* Row(int y) const { return data + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * stride; }
+    const std::byte* Row(int y) const {
+        return data + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * stride;
+    }
 
     Color Bilinear(float u, float v) const {
         if (!data) return empty;

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/gfx/Jobs.h"
+
 namespace Engine::Gfx {
 
 Texture::Texture(int width, int height, StorageRule rule)
@@ -35,11 +37,21 @@ void Texture::Fill(TexelStorage& storage, Color color) const {
     std::byte texel[16]{};
     TexelCodec::Encode(color, rule_, texel);
     const std::size_t stride = BytesPerTexel(rule_.precision);
-    if (std::all_of(texel, texel + stride, [](std::byte b) { return b == std::byte{0}; })) {
-        std::memset(storage.data(), 0, storage.bytes());
-        return;
-    }
-    for (std::size_t off = 0; off < storage.bytes(); off += stride) std::memcpy(storage.data() + off, texel, stride);
+    const bool zero = std::all_of(texel, texel + stride, [](std::byte b) { return b == std::byte{0}; });
+    const std::size_t rowBytes = static_cast<std::size_t>(width_) * stride;
+    auto fillRows = [&](int y0, int y1) {
+        std::byte* begin = storage.data() + static_cast<std::size_t>(y0) * rowBytes;
+        const std::size_t bytes = static_cast<std::size_t>(y1 - y0) * rowBytes;
+        if (zero) {
+            std::memset(begin, 0, bytes);
+            return;
+        }
+        for (std::size_t off = 0; off < bytes; off += stride) std::memcpy(begin + off, texel, stride);
+    };
+    // Large textures fill in bands of about 256 KiB on the job threads.
+    const int grain = static_cast<int>(std::max<std::size_t>(1, (std::size_t{256} << 10) / rowBytes));
+    if (grain >= height_) fillRows(0, height_);
+    else JobSystem::ParallelFor(0, height_, grain, fillRows);
 }
 
 TexelStorage Texture::ClearedStorage() const {

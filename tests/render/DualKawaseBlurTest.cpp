@@ -246,7 +246,8 @@ TEST_F(DualKawase, MatchesAPlainFloatBlurOfTheSamePasses) {
     for (int i = 1; i >= 0; --i) {
         const FloatImage in = up;
         const float hx = 0.5f / in.w * radius, hy = 0.5f / in.h * radius;
-        up = FloatImage::Draw(down[i].w, down[i].h, [&](float u, float v) { return VornTest::UpTaps(in, u, v, hx, hy); });
+        up = FloatImage::Draw(down[i].w, down[i].h,
+                              [&](float u, float v) { return VornTest::UpTaps(in, u, v, hx, hy); });
     }
     const FloatImage expected = FloatImage::Draw(kW, kH, [&](float u, float v) { return up.Bilinear(u, v); });
     EXPECT_LE(VornTest::MaxDifference(*out, expected), 2.0f / 255.0f);
