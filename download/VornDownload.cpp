@@ -138,6 +138,7 @@ void VornDownload::Downloading() {
     request->SetReadWriteTimeoutMs(Detail::ReadWriteTimeOut());
     request->SetResponseTimeoutMs(Detail::TimeOutWait());
     request->SetRange(first, last);
+    request->SetReceiveBufferSize(ReceiveBufferSize);
     {
         std::lock_guard lock(mutex_);
         if (cancel_.load()) throw std::runtime_error("aborted");

@@ -52,8 +52,10 @@ public:
     static constexpr std::uint32_t ReadBufferSize = 4096;
     // Reads are gathered into blocks of this many bytes: one block is filled while the others
     // wait for or are in writing on the job's writer thread.
-    static constexpr std::size_t WriteBufferSize = 128 * 1024;
+    static constexpr std::size_t WriteBufferSize = 64 * 1024;
     static constexpr int WriteBlocks = 2;
+    // The transport's receive buffer: fewer, larger receives for a long range body.
+    static constexpr std::size_t ReceiveBufferSize = 128 * 1024;
     std::function<void(std::int64_t)> OnReceive;
 
     std::string error() const;

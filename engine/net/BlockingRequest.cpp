@@ -88,6 +88,7 @@ struct BlockingRequest::Impl {
     int64_t readWriteTimeoutMs = 0;
     bool http10 = false;
     bool followRedirects = true;
+    size_t receiveBufferSize = 0;
     std::shared_ptr<CertificateHandler> certificateHandler;
     std::string refused;  // a set-up value that may not be sent
 
@@ -224,6 +225,7 @@ void BlockingRequest::SetResponseTimeoutMs(int64_t ms) { impl_->responseTimeoutM
 void BlockingRequest::SetReadWriteTimeoutMs(int64_t ms) { impl_->readWriteTimeoutMs = std::max<int64_t>(0, ms); }
 void BlockingRequest::SetHttp10(bool http10) { impl_->http10 = http10; }
 void BlockingRequest::SetFollowRedirects(bool follow) { impl_->followRedirects = follow; }
+void BlockingRequest::SetReceiveBufferSize(size_t bytes) { impl_->receiveBufferSize = bytes; }
 void BlockingRequest::SetCertificateHandler(std::shared_ptr<CertificateHandler> handler) {
     impl_->certificateHandler = std::move(handler);
 }
@@ -325,6 +327,7 @@ bool BlockingRequest::Send() {
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Impl::OnProgress);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, &s);
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    if (s.receiveBufferSize > 0) curl_easy_setopt(e, CURLOPT_BUFFERSIZE, static_cast<long>(s.receiveBufferSize));
 
     s.sendStart = Clock::now();
     // A slot of the endpoint's connection limit; the wait counts towards the response time-out.

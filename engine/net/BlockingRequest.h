@@ -45,6 +45,9 @@ public:
     void SetReadWriteTimeoutMs(int64_t ms);
     void SetHttp10(bool http10);
     void SetFollowRedirects(bool follow);
+    // Bytes the transport receives in one go (curl's receive buffer); 0 keeps its default. A
+    // larger one means fewer receive calls for a fast, long body, at that much memory per request.
+    void SetReceiveBufferSize(size_t bytes);
     // Asked about the server certificate after verification has passed; kept alive by the request.
     void SetCertificateHandler(std::shared_ptr<CertificateHandler> handler);
 
