@@ -10,8 +10,8 @@
 // - Each running attempt (RunningList) owns its thread and its write stream. The part thread
 //   touches only its own part and stream; the scheduler looks at a part's results only once its
 //   thread has ended, joins it, and only then gives the stream back to the pool.
-// - The job's file writer thread writes the parts' filled blocks; a part thread waits for its
-//   last block before it ends, so a joined part has nothing left in writing.
+// - The file writer thread of a job of several parts writes the parts' filled blocks; a part
+//   thread waits for its last block before it ends, so a joined part has nothing left in writing.
 // - Finished parts are marked in the record on the main thread; the record writer thread syncs
 //   the temporary file and writes the record, so the frame never waits on the disk.
 // - The prepare and hash threads own the job until they report back; they are joined, never cut
@@ -523,7 +523,8 @@ void VornDownloader::StartParts() {
         Running attempt{std::thread(), part, nullptr};
         try {
             attempt.stream = GetStream(tmpFilePath, part->offset + part->downloadedLength.load());
-            if (!fileWriter_) fileWriter_ = std::make_shared<Detail::FileWriter>();
+            // A file of one part has no other writer to queue behind: its part writes itself.
+            if (!fileWriter_ && TotalSize.load() > Detail::PartSize()) fileWriter_ = std::make_shared<Detail::FileWriter>();
             part->MarkStarted();
             PartStream* stream = attempt.stream.get();
             attempt.thread = std::thread([part, stream, writer = fileWriter_] { part->Run(stream, writer.get()); });
