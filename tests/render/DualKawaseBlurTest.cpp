@@ -234,21 +234,7 @@ TEST_F(DualKawase, MatchesAPlainFloatBlurOfTheSamePasses) {
     const FloatImage source = FloatImage::Of(*src);
     int w = static_cast<int>(kW / 1.5f), h = static_cast<int>(kH / 1.5f);
     FloatImage level = FloatImage::Draw(w, h, [&](float u, float v) { return source.Bilinear(u, v); });
-    std::vector<FloatImage> down;
-    for (int i = 0; i < 3; ++i) {
-        const FloatImage& in = i == 0 ? level : down.back();
-        const float hx = VornTest::HalfTexel(in.w, w) * radius, hy = VornTest::HalfTexel(in.h, h) * radius;
-        down.push_back(FloatImage::Draw(w, h, [&](float u, float v) { return VornTest::DownTaps(in, u, v, hx, hy); }));
-        w = std::max(w >> 1, 1);
-        h = std::max(h >> 1, 1);
-    }
-    FloatImage up = down[2];
-    for (int i = 1; i >= 0; --i) {
-        const FloatImage in = up;
-        const float hx = 0.5f / in.w * radius, hy = 0.5f / in.h * radius;
-        up = FloatImage::Draw(down[i].w, down[i].h,
-                              [&](float u, float v) { return VornTest::UpTaps(in, u, v, hx, hy); });
-    }
+    const FloatImage up = VornTest::DualFilter(level, w, h, 3, radius);
     const FloatImage expected = FloatImage::Draw(kW, kH, [&](float u, float v) { return up.Bilinear(u, v); });
     EXPECT_LE(VornTest::MaxDifference(*out, expected), 2.0f / 255.0f);
 }

@@ -73,4 +73,24 @@ inline Color UpTaps(const FloatImage& s, float u, float v, float hx, float hy) {
     return (edges + diagonals * 2.0f) * (1.0f / 12.0f);
 }
 
+// The dual-filter pyramid: `levels` down passes from `first` to a w x h level, then halving,
+// then up passes back to the first level's size, taps spread by `offset`.
+inline FloatImage DualFilter(const FloatImage& first, int w, int h, int levels, float offset) {
+    std::vector<FloatImage> down;
+    for (int i = 0; i < levels; ++i) {
+        const FloatImage& in = i == 0 ? first : down.back();
+        const float hx = HalfTexel(in.w, w) * offset, hy = HalfTexel(in.h, h) * offset;
+        down.push_back(FloatImage::Draw(w, h, [&](float u, float v) { return DownTaps(in, u, v, hx, hy); }));
+        w = std::max(w >> 1, 1);
+        h = std::max(h >> 1, 1);
+    }
+    FloatImage up = down.back();
+    for (int i = levels - 2; i >= 0; --i) {
+        const FloatImage in = up;
+        const float hx = 0.5f / in.w * offset, hy = 0.5f / in.h * offset;
+        up = FloatImage::Draw(down[i].w, down[i].h, [&](float u, float v) { return UpTaps(in, u, v, hx, hy); });
+    }
+    return up;
+}
+
 }  // namespace VornTest

@@ -579,21 +579,8 @@ TEST_F(VornBloomImage, TheGlowAndTheBlurMatchAPlainFloatBloomOfTheSamePasses) {
     floatTarget->UploadTexels(S.px);
     settings->BlurOnly.Override(true);
     Render();
-    std::vector<FloatImage> fantasy;
-    int w = 640, h = static_cast<int>(640 / (static_cast<float>(kW) / kH));
-    for (int i = 0; i < 3; ++i) {
-        const FloatImage& in = i == 0 ? S : fantasy.back();
-        const float hx = VornTest::HalfTexel(in.w, w) * offset, hy = VornTest::HalfTexel(in.h, h) * offset;
-        fantasy.push_back(FloatImage::Draw(w, h, [&](float u, float v) { return VornTest::DownTaps(in, u, v, hx, hy); }));
-        w /= 2, h /= 2;
-    }
-    FloatImage blurred = fantasy[2];
-    for (int i = 1; i >= 0; --i) {
-        const FloatImage in = blurred;
-        const float hx = 0.5f / in.w * offset, hy = 0.5f / in.h * offset;
-        blurred = FloatImage::Draw(fantasy[i].w, fantasy[i].h,
-                                   [&](float u, float v) { return VornTest::UpTaps(in, u, v, hx, hy); });
-    }
+    const FloatImage blurred =
+        VornTest::DualFilter(S, 640, static_cast<int>(640 / (static_cast<float>(kW) / kH)), 3, offset);
     const FloatImage blurExpected = FloatImage::Draw(kW, kH, [&](float u, float v) { return blurred.Bilinear(u, v); });
     EXPECT_LE(VornTest::MaxDifference(*floatTarget, blurExpected), 1e-5f);
 }
