@@ -62,17 +62,9 @@ private:
 
 // "scheme://host:port" of a url, or empty when curl cannot parse it.
 std::string EndpointOf(const std::string& url) {
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), &curl_url_cleanup);
-    if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return {};
-    std::string out;
-    for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
-        char* text = nullptr;
-        if (curl_url_get(u.get(), part, &text, CURLU_DEFAULT_PORT) != CURLUE_OK) return {};
-        out += text;
-        out += part == CURLUPART_SCHEME ? "://" : part == CURLUPART_HOST ? ":" : "";
-        curl_free(text);
-    }
-    return out;
+    const std::vector<std::string> p =
+        Detail::UrlParts(url.c_str(), {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}, CURLU_DEFAULT_PORT);
+    return p.empty() ? std::string() : p[0] + "://" + p[1] + ":" + p[2];
 }
 
 }  // namespace

@@ -83,16 +83,10 @@ bool PresentedChain(X509_STORE_CTX* store, X509* leaf, std::vector<unsigned char
 
 // The host part of a URL, without the brackets of an IPv6 address.
 std::string UrlHost(const char* url) {
-    std::string host;
-    CURLU* parsed = curl_url();
-    char* part = nullptr;
-    if (parsed && url && curl_url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK && part) {
-        host = part;
-        if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-    }
-    curl_free(part);
-    curl_url_cleanup(parsed);
+    std::vector<std::string> parts = UrlParts(url, {CURLUPART_HOST});
+    if (parts.empty()) return {};
+    std::string& host = parts.front();
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     return host;
 }
 
@@ -253,6 +247,19 @@ void ApplyNetworkTransport(CURL* easy, const TransportOptions& options) {
         curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
     }
+}
+
+std::vector<std::string> UrlParts(const char* url, std::initializer_list<CURLUPart> parts, unsigned int flags) {
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
+    if (!parsed || !url || curl_url_set(parsed.get(), CURLUPART_URL, url, 0) != CURLUE_OK) return {};
+    std::vector<std::string> out;
+    for (CURLUPart part : parts) {
+        char* text = nullptr;
+        if (curl_url_get(parsed.get(), part, &text, flags) != CURLUE_OK || !text) return {};
+        out.emplace_back(text);
+        curl_free(text);
+    }
+    return out;
 }
 
 std::string CurlErrorText(CURLcode code, const char* errorBuffer) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +48,10 @@ struct TransportOptions {
 // Protocols, TLS version, verification, trusted roots, proxy bypass for loopback, signals.
 // Network transports only: http and https, also after redirects.
 void ApplyNetworkTransport(CURL* easy, const TransportOptions& options);
+
+// The parts of `url` as curl reads it, in the order asked (`flags` as for curl_url_get); empty
+// when the url or any of the parts cannot be read.
+std::vector<std::string> UrlParts(const char* url, std::initializer_list<CURLUPart> parts, unsigned int flags = 0);
 
 // Curl's detailed error text when it gave one, otherwise its short text for the code.
 std::string CurlErrorText(CURLcode code, const char* errorBuffer);
