@@ -153,10 +153,6 @@ bool IsHeader(std::span<const uint8_t> head) {
            std::memcmp(head.data(), AESEncrypt::AES_HEAD.data(), head.size()) == 0;
 }
 
-bool IsHeaderOf(std::span<const uint8_t> content) {
-    return content.size() >= AESEncrypt::AES_HEAD.size() && IsHeader(content.first(AESEncrypt::AES_HEAD.size()));
-}
-
 // Whether the file begins with the header; only its first bytes are read.
 bool FileIsMarked(const std::string& path) {
     auto head = VornSys::Tools::StreamTools::ReadByteFile(path, AESEncrypt::AES_HEAD.size());
@@ -166,6 +162,10 @@ bool FileIsMarked(const std::string& path) {
 }  // namespace
 
 std::string AESEncrypt::StrIV() { return EncryptionSettings::StrIV(); }
+
+bool AESEncrypt::IsMarked(std::span<const uint8_t> bytes) {
+    return bytes.size() >= AES_HEAD.size() && IsHeader(bytes.first(AES_HEAD.size()));
+}
 
 void AESEncrypt::Encrypt(const std::string& path, const std::string& destPath, std::string_view EncrptyKey) {
     namespace fs = std::filesystem;
@@ -184,7 +184,7 @@ void AESEncrypt::Encrypt(const std::string& path, const std::string& destPath, s
         auto plain = VornSys::Tools::StreamTools::ReadByteFile(path);
         if (!plain) throw std::runtime_error("cannot read " + path);
         Engine::WipeOnExit wipe(*plain);
-        if (IsHeaderOf(*plain)) return;  // marked meanwhile
+        if (AESEncrypt::IsMarked(*plain)) return;  // marked meanwhile
         if (plain->size() > kMaxLength - AES_HEAD.size() - kBlock) throw std::runtime_error("file too large: " + path);
         auto file = Crypt(true, *plain, EncrptyKey, {}, AES_HEAD);
         if (!file) throw std::runtime_error("encryption failed: " + path);
@@ -249,7 +249,7 @@ std::optional<std::vector<uint8_t>> AESEncrypt::DecryptFile(const std::string& p
     try {
         if (!FileIsMarked(path)) return std::nullopt;
         auto file = VornSys::Tools::StreamTools::ReadByteFile(path);
-        if (!file || !IsHeaderOf(*file)) return std::nullopt;
+        if (!file || !AESEncrypt::IsMarked(*file)) return std::nullopt;
         return Decrypt(std::span(*file).subspan(AES_HEAD.size()), EncrptyKey, {});
     } catch (const std::exception& e) {
         Engine::Log::Error("DecryptFile Error! " + path + ", " + e.what());

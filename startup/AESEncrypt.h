@@ -27,6 +27,8 @@ public:
 
     // The default IV as Base64 text: the current EncryptionSettings value.
     static std::string StrIV();
+    // Whether the bytes begin with AES_HEAD (a module file's mark).
+    static bool IsMarked(std::span<const uint8_t> bytes);
 
     AESEncrypt() = default;
 

@@ -20,16 +20,9 @@ std::unique_ptr<std::istream> DecryptionServices::LoadFromStream(const Engine::A
 
 uint32_t DecryptionServices::GetManagedReadBufferSize() { return 1024; }
 
-namespace {
-bool Marked(std::span<const uint8_t> bytes) {
-    const auto head = AESEncrypt::AES_HEAD;
-    return bytes.size() >= head.size() && std::equal(head.begin(), head.end(), bytes.begin());
-}
-}  // namespace
-
 std::optional<std::vector<uint8_t>> DecryptionServices::DecryptModule(std::span<const uint8_t> encrypted,
                                                                       std::string_view keyText) {
-    if (!Marked(encrypted)) return std::nullopt;
+    if (!AESEncrypt::IsMarked(encrypted)) return std::nullopt;
     // Decrypted in place from the caller's bytes: a module can be large, and a stream copy of it
     // would double the memory a load needs.
     return AESEncrypt::Decrypt(encrypted.subspan(AESEncrypt::AES_HEAD.size()), keyText);
@@ -37,7 +30,7 @@ std::optional<std::vector<uint8_t>> DecryptionServices::DecryptModule(std::span<
 
 bool DecryptionServices::DecryptModuleInto(std::span<const uint8_t> encrypted, std::string_view keyText,
                                            Engine::Modules::ModuleImageSink& sink) {
-    if (!Marked(encrypted)) return false;
+    if (!AESEncrypt::IsMarked(encrypted)) return false;
     return AESEncrypt::DecryptTo(encrypted.subspan(AESEncrypt::AES_HEAD.size()), keyText,
                                  [&sink](std::span<const uint8_t> piece) { return sink.Write(piece); });
 }

@@ -5,7 +5,6 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <cstring>
 #include <iostream>
 #include <map>
 #include <set>
@@ -139,16 +138,13 @@ void Build(const BuildOptions& o) {
     const std::string keyText = KeyTextOf(o.password);
     for (const auto& m : o.modules) {
         std::vector<uint8_t> plain = ReadOrFail(m.file);
-        // The head is read through data() and size() only: begin() and end() of a header constant may
-        // come from two copies of its literal when the compiler folds one and not the other.
-        const std::string_view head = AESEncrypt::AES_HEAD;
-        if (plain.size() >= head.size() && std::memcmp(plain.data(), head.data(), head.size()) == 0)
-            Fail(m.file.string() + " is already encrypted");
+        if (AESEncrypt::IsMarked(plain)) Fail(m.file.string() + " is already encrypted");
         auto cipher = AESEncrypt::Encrypt(plain, keyText);
         OPENSSL_cleanse(plain.data(), plain.size());
         if (!cipher) Fail("cannot encrypt " + m.file.string());
         Item item;
         item.address = m.address;
+        const std::string_view head = AESEncrypt::AES_HEAD;
         item.bytes.assign(head.data(), head.data() + head.size());
         item.bytes.insert(item.bytes.end(), cipher->begin(), cipher->end());
         assemblyAddresses.push_back(m.address);

@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 #include <openssl/crypto.h>
 
-#include <cstring>
 #include <iostream>
 #include <stdexcept>
 
@@ -148,13 +147,12 @@ int main(int argc, char** argv) {
             std::vector<uint8_t> bytes;
             if (!ReadFileBytes(in, bytes, 1ull << 32)) throw std::runtime_error("cannot read " + in);
             std::vector<uint8_t> result;
-            // data() and size() only: see the module step of the package build.
-            const std::string_view head = AESEncrypt::AES_HEAD;
-            bool marked = bytes.size() >= head.size() && std::memcmp(bytes.data(), head.data(), head.size()) == 0;
+            bool marked = AESEncrypt::IsMarked(bytes);
             if (enc->parsed()) {
                 if (marked) throw std::runtime_error(in + " is already encrypted");
                 auto cipher = AESEncrypt::Encrypt(bytes, key);
                 if (!cipher) throw std::runtime_error("cannot encrypt " + in);
+                const std::string_view head = AESEncrypt::AES_HEAD;
                 result.assign(head.data(), head.data() + head.size());
                 result.insert(result.end(), cipher->begin(), cipher->end());
             } else {
