@@ -1,7 +1,5 @@
 #include "download/VornDownload.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -23,10 +21,6 @@ struct PermanentError : std::runtime_error {
 };
 
 }  // namespace
-
-PartStream::~PartStream() {
-    if (fd >= 0) ::close(fd);
-}
 
 VornDownload::VornDownload(std::string url_, std::int64_t downloadedLength_, std::int64_t offset_, std::int64_t len_,
                            int partNum_, std::int64_t fileSize)
@@ -189,7 +183,7 @@ void VornDownload::Flush() {
     if (buffered_ == 0) return;
     Detail::WriteBlock& block = blocks_[filling_];
     block.size = buffered_;
-    block.fd = writer->fd;
+    block.fd = writer->fd.get();
     block.position = writer->position;
     buffered_ = 0;  // bytes that cannot be written are fetched again by the next attempt
     writer->position += static_cast<std::int64_t>(block.size);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Export.h"
+#include "engine/core/UniqueFd.h"
 
 namespace Engine::Net {
 class BlockingRequest;
@@ -22,11 +23,7 @@ struct WriteBlock;
 // A write stream on a job's temporary file: a descriptor and the position of the next write.
 // Closed with the stream.
 struct PartStream {
-    PartStream() = default;
-    ~PartStream();
-    PartStream(const PartStream&) = delete;
-    PartStream& operator=(const PartStream&) = delete;
-    int fd = -1;
+    Engine::UniqueFd fd;
     std::int64_t position = 0;
 };
 

@@ -413,8 +413,8 @@ std::unique_ptr<PartStream> VornDownloader::GetStream(const std::string& path, s
         deactiveStreamPool.pop_back();
     } else {
         stream = std::make_unique<PartStream>();
-        stream->fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (stream->fd < 0) throw std::system_error(errno, std::generic_category(), "open " + path);
+        stream->fd = Engine::UniqueFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        if (!stream->fd) throw std::system_error(errno, std::generic_category(), "open " + path);
     }
     stream->position = offset;
     return stream;
