@@ -29,7 +29,7 @@ void CopyKernel(PassContext& context) {
                 Lanes* row = RowScratch(static_cast<std::size_t>(src.width));
                 BlendRow<P>(columns.RowAt(v), src, row);
                 return [&columns, row](int x, float) {
-                    return ToColor(TexelCodec::Lerp(row[columns.IndexA(x)], row[columns.IndexB(x)], columns.Weight(x)));
+                    return ToColor(columns.SampleBlended(x, row));
                 };
             });
         });

@@ -97,9 +97,8 @@ public:
             BlendRow<P>(rows.r[k], source, scratch + static_cast<std::size_t>(k) * static_cast<std::size_t>(width_));
     }
     [[gnu::always_inline]] Lanes operator()(int x, OffsetTaps::Offset column, OffsetTaps::Offset row) const {
-        const Engine::Gfx::TapColumns& c = taps_.Columns(column);
-        const Lanes* r = scratch_ + static_cast<std::size_t>(row) * static_cast<std::size_t>(width_);
-        return Engine::Gfx::TexelCodec::Lerp(r[c.IndexA(x)], r[c.IndexB(x)], c.Weight(x));
+        return taps_.Columns(column).SampleBlended(
+            x, scratch_ + static_cast<std::size_t>(row) * static_cast<std::size_t>(width_));
     }
 
 private:

@@ -197,8 +197,7 @@ void Composite(PassContext& context) {
                     return [&, glowRow, originRow, v](int x, float u) {
                         const std::byte* texel = originRow + static_cast<std::size_t>(x) * origin.stride;
                         const Color o = ToColor(TexelCodec::LoadLanes<OP>(texel));
-                        const Color sample =
-                            ToColor(TexelCodec::Lerp(glowRow[glow.IndexA(x)], glowRow[glow.IndexB(x)], glow.Weight(x)));
+                        const Color sample = ToColor(glow.SampleBlended(x, glowRow));
                         const Color g = terms.WithDirt(terms.Tinted(sample), u, v);
                         return Color(o.r + g.r, o.g + g.g, o.b + g.b, o.a);
                     };

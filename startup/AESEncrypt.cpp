@@ -29,6 +29,10 @@ constexpr size_t kChunk = 1048576;
 constexpr size_t kPiece = 256 * 1024;
 // Lengths of the format are 32-bit signed values.
 constexpr uint64_t kMaxLength = 0x7FFFFFFF;
+// The largest plain file the format holds, and the largest module file (header and ciphertext).
+// Files are read one byte past these, enough to tell one too large without reading it whole.
+constexpr size_t kMaxPlainFile = kMaxLength - AESEncrypt::AES_HEAD.size() - kBlock;
+constexpr size_t kMaxModuleFile = AESEncrypt::AES_HEAD.size() + kMaxLength - kBlock;
 
 // Key and IV bytes; wiped when it goes out of scope.
 struct KeyMaterial {
@@ -181,11 +185,11 @@ void AESEncrypt::Encrypt(const std::string& path, const std::string& destPath, s
     }
     try {
         if (FileIsMarked(path)) return;
-        auto plain = VornSys::Tools::StreamTools::ReadByteFile(path);
+        auto plain = VornSys::Tools::StreamTools::ReadByteFile(path, kMaxPlainFile + 1);
         if (!plain) throw std::runtime_error("cannot read " + path);
         Engine::WipeOnExit wipe(*plain);
         if (AESEncrypt::IsMarked(*plain)) return;  // marked meanwhile
-        if (plain->size() > kMaxLength - AES_HEAD.size() - kBlock) throw std::runtime_error("file too large: " + path);
+        if (plain->size() > kMaxPlainFile) throw std::runtime_error("file too large: " + path);
         auto file = Crypt(true, *plain, EncrptyKey, {}, AES_HEAD);
         if (!file) throw std::runtime_error("encryption failed: " + path);
         // Written whole or not at all: a half-written destination would read as a damaged module.
@@ -248,7 +252,7 @@ std::optional<std::vector<uint8_t>> AESEncrypt::DecryptFile(const std::string& p
     if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
     try {
         if (!FileIsMarked(path)) return std::nullopt;
-        auto file = VornSys::Tools::StreamTools::ReadByteFile(path);
+        auto file = VornSys::Tools::StreamTools::ReadByteFile(path, kMaxModuleFile + 1);
         if (!file || !AESEncrypt::IsMarked(*file)) return std::nullopt;
         return Decrypt(std::span(*file).subspan(AES_HEAD.size()), EncrptyKey, {});
     } catch (const std::exception& e) {

@@ -442,18 +442,12 @@ public:
         const Column& c = columns_[static_cast<std::size_t>(x)];
         return view_.Blend(row.a, row.b, c.a, c.b, c.t, row.t);
     }
-    // The same for a source known to hold texels of precision P.
-    template <ChannelPrecision P>
-    TexelCodec::Lanes SampleAs(int x, const RowTap& row) const {
-        if (!view_.data) return TexelCodec::ToLanes(view_.empty);
+    // The same from a source row already blended down its two rows, one entry per source column.
+    [[gnu::always_inline]] TexelCodec::Lanes SampleBlended(int x, const TexelCodec::Lanes* row) const {
         const Column& c = columns_[static_cast<std::size_t>(x)];
-        return view_.BlendAs<P>(row.a, row.b, c.a, c.b, c.t, row.t);
+        return TexelCodec::Lerp(row[c.ia], row[c.ib], c.t);
     }
     const TexelView& view() const { return view_; }
-    // Column x's two source texels (as texel indices) and its weight.
-    int IndexA(int x) const { return columns_[static_cast<std::size_t>(x)].ia; }
-    int IndexB(int x) const { return columns_[static_cast<std::size_t>(x)].ib; }
-    float Weight(int x) const { return columns_[static_cast<std::size_t>(x)].t; }
 
 private:
     struct Column {
