@@ -44,6 +44,38 @@ std::int64_t SteadyMs() {
         .count() + 1;  // never 0: 0 marks "no window yet"
 }
 
+// A file that a job writes: its target, or a file it keeps beside the target while it runs.
+struct JobFile {
+    std::string path;
+    const char* role;  // what the file is to its job; null for the target
+};
+
+// The files beside a target: the temporary, the resume record, and the record's sibling while
+// a new record is written over it.
+constexpr std::pair<const char*, const char*> kSideFiles[] = {
+    {".tmp", "the temporary file"},
+    {".cache", "the resume record"},
+    {".cache.new", "the resume record being written"},
+};
+
+// The files a job writes, as normalised paths; none for a url without a file name. A name that
+// preparation refuses ("." or "..", a NUL) writes no side file.
+std::vector<JobFile> FilesOf(const VornDownloader& job) {
+    std::vector<JobFile> files;
+    std::string target = job.TargetPath();
+    if (target.empty()) return files;
+    files.push_back({target, nullptr});
+    const std::string name = VornDownloader::GetFileNameByUrl(job.info().url);
+    if (name == "." || name == ".." || name.find('\0') != std::string::npos) return files;
+    for (const auto& [suffix, role] : kSideFiles) files.push_back({target + suffix, role});
+    return files;
+}
+
+struct FileHolder {
+    Job job;
+    const char* role;
+};
+
 struct ManagerState {
     std::mutex _lock;  // the manager lock
     std::deque<Job> Prepareing;
@@ -51,9 +83,9 @@ struct ManagerState {
     std::vector<Job> Processing;
     std::unordered_map<std::string, Job> Cache;
     std::unordered_set<VornDownloader*> preparing;  // preparations running, also after a clear
-    // The job that last took each target, among the cached and preparing jobs; an ended job
-    // holds its target no more.
-    std::unordered_map<std::string, Job> byTarget;
+    // The job that last took each file (a target or a side file), among the cached and preparing
+    // jobs; an ended job holds its files no more.
+    std::unordered_map<std::string, FileHolder> held;
     std::int64_t m_nDownSize = 0;
     std::int64_t TotalDownloadedBytes = 0;
     std::int64_t m_nLastTime = 0;
@@ -76,11 +108,40 @@ ManagerState& M() {
 
 std::int64_t NowMs(ManagerState& m) { return m.clock ? m.clock() : SteadyMs(); }
 
+// Under the manager lock.
+void Hold(ManagerState& m, const Job& job, const std::vector<JobFile>& files) {
+    for (const auto& f : files) m.held[f.path] = FileHolder{job, f.role};
+}
+
+// Under the manager lock.
+void Release(ManagerState& m, const Job& job) {
+    for (const auto& f : FilesOf(*job)) {
+        auto found = m.held.find(f.path);
+        if (found != m.held.end() && found->second.job == job) m.held.erase(found);
+    }
+}
+
 bool WorkingLocked(const ManagerState& m) { return !m.Prepareing.empty() || !m.Prepared.empty() || !m.Processing.empty(); }
 
 bool Ended(const VornDownloader& job) {
     auto s = job.State.load();
     return s == DownloadState::Success || s == DownloadState::Failed;
+}
+
+// Why a job with these files would clash with one that runs, or empty when it would not (under
+// the manager lock). Two jobs clash when one file is written by both.
+std::string ClashOf(const ManagerState& m, const std::vector<JobFile>& files) {
+    for (const auto& mine : files) {
+        auto found = m.held.find(mine.path);
+        if (found == m.held.end() || Ended(*found->second.job)) continue;
+        const FileHolder& other = found->second;
+        const std::string from = " is already being downloaded from " + Detail::SafeUrl(other.job->info().url);
+        if (mine.role) return "Download Error: " + mine.path + ", " + mine.role + " of " + files.front().path + "," + from;
+        if (other.role)
+            return "Download Error: " + mine.path + " is " + other.role + " of " + other.job->TargetPath() + ", which" + from;
+        return "Download Error: " + mine.path + from;
+    }
+    return {};
 }
 
 template <typename T>
@@ -136,8 +197,8 @@ Job VornDownloadManager::DownloadAsync(std::shared_ptr<DownloadInfo> info, Compl
     if (!info) info = std::make_shared<DownloadInfo>();
     auto& m = M();
     auto job = std::make_shared<VornDownloader>(info);
-    const std::string target = job->TargetPath();
-    Job busyWith;
+    const std::vector<JobFile> files = FilesOf(*job);
+    std::string clash;
     {
         std::lock_guard lock(m._lock);
         auto found = m.Cache.find(info->url);
@@ -145,23 +206,20 @@ Job VornDownloadManager::DownloadAsync(std::shared_ptr<DownloadInfo> info, Compl
             Base::LogManager::Log("Download url ", info->url, " already exist.");
             return found->second;
         }
-        // One job per target: two jobs on one target would write the same temporary and record.
-        if (!target.empty()) {
-            auto found = m.byTarget.find(target);
-            if (found != m.byTarget.end() && !Ended(*found->second)) busyWith = found->second;
-        }
-        if (!busyWith) {
+        // No file written by two jobs: not one target, nor one job's target as another's
+        // temporary or record.
+        clash = ClashOf(m, files);
+        if (clash.empty()) {
             m.Prepareing.push_back(job);
             m.Cache[info->url] = job;
-            if (!target.empty()) m.byTarget[target] = job;
+            Hold(m, job, files);
             job->AddCompleted(std::move(completed));
             return job;
         }
     }
     // Ended before it was queued: the callback runs at once.
     job->AddCompleted(std::move(completed));
-    job->FailWith("Download Error: " + target + " is already being downloaded from " +
-                  Detail::SafeUrl(busyWith->info().url));
+    job->FailWith(clash);
     job->Cancel();
     return job;
 }
@@ -211,12 +269,9 @@ void VornDownloadManager::ClearAllDownloads() {
         m.Prepareing.clear();
         m.Prepared.clear();
         m.Cache.clear();
-        // Preparations still running keep their targets.
-        m.byTarget.clear();
-        for (VornDownloader* job : m.preparing) {
-            const std::string target = job->TargetPath();
-            if (!target.empty()) m.byTarget[target] = job->shared_from_this();
-        }
+        // Preparations still running keep their files.
+        m.held.clear();
+        for (VornDownloader* job : m.preparing) Hold(m, job->shared_from_this(), FilesOf(*job));
     }
     for (auto& job : processing) job->Cancel();
 }
@@ -266,8 +321,7 @@ void VornDownloadManager::UpdatePrepare() {
         if (job->managerData.epoch == m.epoch) --m.prepareingCount;
         auto found = m.Cache.find(job->info().url);
         if (found != m.Cache.end() && found->second == job) m.Cache.erase(found);
-        auto held = m.byTarget.find(job->TargetPath());
-        if (held != m.byTarget.end() && held->second == job) m.byTarget.erase(held);
+        Release(m, job);
     }
 }
 
@@ -297,9 +351,8 @@ void VornDownloadManager::PreparedDownload(const Job& job) {
             if (found != m.Cache.end() && found->second == job) m.Cache.erase(found);
         }
         if (ended || !current) {
-            // Neither queued nor cached: the job holds its target no more.
-            auto held = m.byTarget.find(job->TargetPath());
-            if (held != m.byTarget.end() && held->second == job) m.byTarget.erase(held);
+            // Neither queued nor cached: the job holds its files no more.
+            Release(m, job);
         }
     }
     if (ended) job->KeepWaiting();  // releases the ended job
@@ -500,7 +553,7 @@ void TestAccess::ResetDownloads() {
     ++m.epoch;
     ++m.generation;
     m.preparing.clear();
-    m.byTarget.clear();
+    m.held.clear();
     m.m_nDownSize = 0;
     m.TotalDownloadedBytes = 0;
     m.m_nLastTime = 0;

@@ -36,8 +36,9 @@ public:
     // ---- requests (main thread) ----
     static Job DownloadAsync(const std::string& url, const std::string& savePath, Completed completed = nullptr,
                              std::int64_t size = 0, const std::string& crc = {});
-    // A cached url returns its job (the callback is not attached). A target path that another job
-    // with another url is busy with gives a job that has failed at once.
+    // A cached url returns its job (the callback is not attached). A job that would write a file
+    // that another running job writes (one target, or one job's target as the other's temporary
+    // or resume record) is refused: it is returned having failed at once.
     static Job DownloadAsync(std::shared_ptr<DownloadInfo> info, Completed completed = nullptr);
     static std::shared_ptr<VornDownloaders> DownloadAsync(const std::vector<std::shared_ptr<DownloadInfo>>& infos);
 

@@ -328,6 +328,56 @@ TEST_F(NetDownload, OneJobPerTarget) {
     EXPECT_TRUE(server.RequestsFor("/y/same.bin").empty());
 }
 
+TEST_F(NetDownload, TargetThatIsAnotherJobsSideFileIsRefusedInEitherOrder) {
+    struct Case {
+        const char* suffix;
+        bool targetFirst;  // the job whose side file it is was asked for first
+    };
+    const Case cases[] = {{".tmp", true}, {".tmp", false}, {".cache", true}, {".cache", false},
+                          {".cache.new", true}, {".cache.new", false}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string label = std::string(c.suffix) + (c.targetFirst ? " target first" : " side file first");
+        std::string name = "c";
+        name += std::to_string(n++);
+        name += ".bin";
+        const std::string sideName = name + c.suffix;
+        const std::string mainBytes = PatternBytes(3 * kPart + 11, 20 + n);
+        const std::string sideBytes = PatternBytes(3 * kPart + 11, 40 + n);
+        server.AddFile("/f/" + name, mainBytes);
+        server.AddFile("/x/" + sideName, sideBytes);
+        // The later job spells the folder differently: the paths are compared normalised.
+        auto ask = [&](bool main, const std::string& folder, VornDownloadManager::Completed done = nullptr) {
+            return main ? VornDownloadManager::DownloadAsync(server.Url("/f/" + name), folder, std::move(done), 0,
+                                                             VornTest::Crc8(mainBytes))
+                        : VornDownloadManager::DownloadAsync(server.Url("/x/" + sideName), folder, std::move(done), 0,
+                                                             VornTest::Crc8(sideBytes));
+        };
+        VornTest::LogCapture log;
+        std::atomic<int> refusedCalls{0};
+        auto first = ask(c.targetFirst, save);
+        auto second = ask(!c.targetFirst, save + "/.", [&](VornDownloader&) { ++refusedCalls; });
+        EXPECT_EQ(second->State.load(), DownloadState::Failed) << label;
+        EXPECT_EQ(refusedCalls.load(), 1) << label;
+        EXPECT_NE(second->Error().find("already being downloaded"), std::string::npos) << label << ": " << second->Error();
+        EXPECT_EQ(CountContaining(log.Errors(), "already being downloaded"), 1u) << label;
+        ASSERT_TRUE(Finish(first)) << label;
+        EXPECT_EQ(first->State.load(), DownloadState::Success) << label << ": " << first->Error();
+        const std::string firstName = c.targetFirst ? name : sideName;
+        const std::string secondName = c.targetFirst ? sideName : name;
+        EXPECT_TRUE(ReadFileText(Target(firstName)) == (c.targetFirst ? mainBytes : sideBytes)) << label;
+        EXPECT_TRUE(NoLeftovers(firstName)) << label;
+        EXPECT_FALSE(std::filesystem::exists(Target(secondName))) << label;
+        EXPECT_TRUE(server.RequestsFor(c.targetFirst ? "/x/" + sideName : "/f/" + name).empty()) << label;
+
+        // Once the first has ended its files are free again: the refused one can be asked for.
+        auto again = ask(!c.targetFirst, save);
+        ASSERT_TRUE(Finish(again)) << label;
+        EXPECT_EQ(again->State.load(), DownloadState::Success) << label << ": " << again->Error();
+        EXPECT_TRUE(ReadFileText(Target(secondName)) == (c.targetFirst ? sideBytes : mainBytes)) << label;
+    }
+}
+
 TEST_F(NetDownload, UnusableFileNamesFailTheJob) {
     for (std::string url : {server.Url("/dir/"), server.Url("/dir/."), server.Url("/dir/.."), server.Url("/a") + std::string(1, '\0') + "b"}) {
         VornTest::LogCapture log;
