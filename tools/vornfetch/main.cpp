@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <string>
 #include <thread>
 #include <utility>
@@ -58,6 +60,24 @@ void InstallCrashPoints() {
     if (!g_crashPoint.empty() || g_crashBytes >= 0) SetCrashHandler(&OnCrashPoint);
 }
 
+// A whole number from lo to hi, read as the option reads it (strtoll, base prefixes and all);
+// a value past 64 bits, which that reading would clamp, is out of range. `description` is what
+// the help shows for the option.
+CLI::Validator WholeNumber(std::int64_t lo, std::int64_t hi, const std::string& description) {
+    return CLI::Validator(
+        [lo, hi](std::string& input) -> std::string {
+            const std::string range = std::to_string(lo) + " to " + std::to_string(hi);
+            char* end = nullptr;
+            errno = 0;
+            const long long value = std::strtoll(input.c_str(), &end, 0);
+            if (input.empty() || end != input.c_str() + input.size())
+                return "Value " + input + " must be a whole number from " + range;
+            if (errno == ERANGE || value < lo || value > hi) return "Value " + input + " not in range " + range;
+            return {};
+        },
+        description);
+}
+
 bool IsCrcText(const std::string& text) {
     if (text.empty() || text.size() > 8) return false;
     return std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
@@ -86,11 +106,16 @@ int main(int argc, char** argv) {
     std::int64_t partSize = 0;
     std::vector<std::string> urls;
     bool tickStats = false;
-    app.add_option("--out", out, "folder the files are saved in")->required();
-    app.add_option("--fps", fps, "frames per second of the frame loop")->check(CLI::Range(1, 10000));
-    app.add_option("--limit", limit, "speed limit in bytes per second")->check(CLI::PositiveNumber);
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    // An empty folder would put the files at the root of the file system.
+    const CLI::Validator folderName(
+        [](std::string& input) { return input.empty() ? std::string("the folder name must not be empty") : std::string(); },
+        "");
+    app.add_option("--out", out, "folder the files are saved in")->required()->check(folderName);
+    app.add_option("--fps", fps, "frames per second of the frame loop")->check(WholeNumber(1, 10000, "INT in [1 - 10000]"));
+    app.add_option("--limit", limit, "speed limit in bytes per second")->check(WholeNumber(1, kMax, "POSITIVE"));
     app.add_flag("--size-only", sizeOnly, "check sizes only, never CRC-32");
-    app.add_option("--part-size", partSize, "part size in bytes (tests)")->check(CLI::PositiveNumber)->group("");
+    app.add_option("--part-size", partSize, "part size in bytes (tests)")->check(WholeNumber(1, kMax, "POSITIVE"))->group("");
     app.add_flag("--tick-stats", tickStats, "print frame tick times while five files transfer")->group("");
     app.add_option("urls", urls, "URL[#crc32] ...")->required();
     CLI11_PARSE(app, argc, argv);
