@@ -53,6 +53,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Export.h"
+#include "engine/core/Preprocessor.h"
 
 namespace VornSys::Tools {
 
@@ -397,17 +398,6 @@ void FromJson(const Json& in, T& value, const JsonConverters* converters = nullp
 }
 
 }  // namespace VornSys::Tools
-
-// Preprocessor iteration over a field list (up to 256 names).
-#define VORN_PP_PARENS ()
-#define VORN_PP_EXPAND(...) VORN_PP_EXPAND4(VORN_PP_EXPAND4(VORN_PP_EXPAND4(VORN_PP_EXPAND4(__VA_ARGS__))))
-#define VORN_PP_EXPAND4(...) VORN_PP_EXPAND3(VORN_PP_EXPAND3(VORN_PP_EXPAND3(VORN_PP_EXPAND3(__VA_ARGS__))))
-#define VORN_PP_EXPAND3(...) VORN_PP_EXPAND2(VORN_PP_EXPAND2(VORN_PP_EXPAND2(VORN_PP_EXPAND2(__VA_ARGS__))))
-#define VORN_PP_EXPAND2(...) VORN_PP_EXPAND1(VORN_PP_EXPAND1(VORN_PP_EXPAND1(VORN_PP_EXPAND1(__VA_ARGS__))))
-#define VORN_PP_EXPAND1(...) __VA_ARGS__
-#define VORN_PP_FOR_EACH(macro, ...) __VA_OPT__(VORN_PP_EXPAND(VORN_PP_FOR_EACH_HELPER(macro, __VA_ARGS__)))
-#define VORN_PP_FOR_EACH_HELPER(macro, a1, ...) macro(a1) __VA_OPT__(VORN_PP_FOR_EACH_AGAIN VORN_PP_PARENS(macro, __VA_ARGS__))
-#define VORN_PP_FOR_EACH_AGAIN() VORN_PP_FOR_EACH_HELPER
 
 #define VORN_JSON_FIELD_ENTRY(f) ::VornSys::Tools::Field(#f, &VornRecordSelf_::f),
 

@@ -55,9 +55,4 @@ void BloomSwitcher::SwitchFantasticBloom() {
     if (vornBloom) vornBloom->FantasticBloom.Override(!vornBloom->FantasticBloom.value());
 }
 
-void BloomSwitcher::CopyFrom(const Engine::Component& other) {
-    Behaviour::CopyFrom(other);
-    if (auto* o = dynamic_cast<const BloomSwitcher*>(&other)) volume = o->volume;
-}
-
 VORN_REGISTER_COMPONENT(BloomSwitcher, "BloomSwitcher")

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/Behaviour.h"
+#include "engine/core/CopiedFields.h"
 #include "engine/core/Export.h"
 #include "engine/gfx/PostProcessEffects.h"
 #include "engine/gfx/Volume.h"
@@ -12,7 +13,7 @@ class VORN_SYS_API BloomSwitcher : public Engine::Behaviour {
 public:
     // Assigned in the scene before the component starts.
     Engine::Gfx::VolumePtr volume;
-    // Found in the volume's own profile when the component starts (null when absent).
+    // Found in the volume's own profile when the component starts (null when absent); not copied.
     VornSys::VornEffect::VornBloom* vornBloom = nullptr;
     Engine::Gfx::Bloom* bloom = nullptr;
     Engine::Gfx::Tonemapping* tonemapping = nullptr;
@@ -23,7 +24,7 @@ public:
     void SwitchToEffectPack();
     void SwitchFantasticBloom();
 
-    void CopyFrom(const Engine::Component& other) override;
+    VORN_COPIED_FIELDS(BloomSwitcher, Engine::Behaviour, volume)
 
 protected:
     void Start() override;

@@ -19,16 +19,4 @@ void TestDualKawaseBlur::LateUpdate() {
     rawImage->SetTexture(blurred);
 }
 
-void TestDualKawaseBlur::CopyFrom(const Engine::Component& other) {
-    Behaviour::CopyFrom(other);
-    if (auto* o = dynamic_cast<const TestDualKawaseBlur*>(&other)) {
-        rawImage = o->rawImage;
-        texture2D = o->texture2D;
-        material = o->material;
-        Iteration = o->Iteration;
-        BlurRadius = o->BlurRadius;
-        RTDownScaling = o->RTDownScaling;
-    }
-}
-
 VORN_REGISTER_COMPONENT(TestDualKawaseBlur, "TestDualKawaseBlur")

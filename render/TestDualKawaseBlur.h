@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/CopiedFields.h"
 #include "engine/core/Export.h"
 #include "engine/core/Handle.h"
 #include "engine/gfx/Material.h"
@@ -17,14 +18,15 @@ public:
     // Assigned in the scene.
     Engine::Handle<Engine::UI::RawImage> rawImage;
     // Made when the component starts.
-    std::unique_ptr<DualKawaseBlur> dualKawaseBlur;
+    std::unique_ptr<DualKawaseBlur> dualKawaseBlur;  // each copy makes its own; not copied
     Engine::Gfx::RenderTexturePtr texture2D;
     Engine::Gfx::MaterialPtr material;
     std::int32_t Iteration = 0;
     float BlurRadius = 0;
     float RTDownScaling = 0;
 
-    void CopyFrom(const Engine::Component& other) override;
+    VORN_COPIED_FIELDS(TestDualKawaseBlur, Engine::Behaviour, rawImage, texture2D, material, Iteration,
+                      BlurRadius, RTDownScaling)
 
 protected:
     void Start() override;

@@ -35,17 +35,4 @@ void ToonShadowLutGenerate::Save(LutType type, const std::vector<Color>& pixels)
     WriteDataFolderFile(LutTypeName(type) + "test.png", png);
 }
 
-void ToonShadowLutGenerate::CopyFrom(const Engine::Component& other) {
-    Behaviour::CopyFrom(other);
-    if (auto* o = dynamic_cast<const ToonShadowLutGenerate*>(&other)) {
-        width = o->width;
-        ShadowLeft = o->ShadowLeft;
-        ShadowMiddle = o->ShadowMiddle;
-        ShadowRight = o->ShadowRight;
-        testH = o->testH;
-        testS = o->testS;
-        testV = o->testV;
-    }
-}
-
 VORN_REGISTER_COMPONENT(ToonShadowLutGenerate, "ToonShadowLutGenerate")

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/CopiedFields.h"
 #include "engine/core/Export.h"
 #include "engine/gfx/GfxTypes.h"
 #include "render/ToonShadowTypes.h"
@@ -25,7 +26,8 @@ public:
     // "<type name>test.png" in the data folder, created or truncated.
     void Save(LutType type, const std::vector<Engine::Gfx::Color>& pixels) const;
 
-    void CopyFrom(const Engine::Component& other) override;
+    VORN_COPIED_FIELDS(ToonShadowLutGenerate, Engine::Behaviour, width, ShadowLeft, ShadowMiddle, ShadowRight,
+                      testH, testS, testV)
 
 private:
     void GenerateLut(LutType type, int shadowIndex, std::vector<Engine::Gfx::Color>& pixels) const;

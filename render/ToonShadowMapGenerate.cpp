@@ -71,14 +71,4 @@ void ToonShadowMapGenerate::GenerateShadowMap(LutType type) {
     WriteDataFolderFile(fileName, png);
 }
 
-void ToonShadowMapGenerate::CopyFrom(const Engine::Component& other) {
-    Behaviour::CopyFrom(other);
-    if (auto* o = dynamic_cast<const ToonShadowMapGenerate*>(&other)) {
-        lutContinuous = o->lutContinuous;
-        lutDiscrete = o->lutDiscrete;
-        texture2D = o->texture2D;
-        Mat = o->Mat;
-    }
-}
-
 VORN_REGISTER_COMPONENT(ToonShadowMapGenerate, "ToonShadowMapGenerate")

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/Behaviour.h"
+#include "engine/core/CopiedFields.h"
 #include "engine/core/Export.h"
 #include "engine/gfx/Material.h"
 #include "engine/gfx/Texture2D.h"
@@ -22,5 +23,5 @@ public:
     // write throws std::runtime_error.
     void GenerateShadowMap(LutType type);
 
-    void CopyFrom(const Engine::Component& other) override;
+    VORN_COPIED_FIELDS(ToonShadowMapGenerate, Engine::Behaviour, lutContinuous, lutDiscrete, texture2D, Mat)
 };

@@ -91,16 +91,6 @@ void BackgroundSetting::Layout(const Engine::Gfx::Texture2D& tex) {
     }
 }
 
-void BackgroundSetting::CopyFrom(const Engine::Component& other) {
-    Behaviour::CopyFrom(other);
-    if (auto* o = dynamic_cast<const BackgroundSetting*>(&other)) {
-        bgImg = o->bgImg;
-        canvasRect = o->canvasRect;
-        maskColor = o->maskColor;
-        currentIsAddMask = o->currentIsAddMask;
-    }
-}
-
 VORN_REGISTER_COMPONENT(BackgroundSetting, "BackgroundSetting")
 
 }  // namespace Corvalo

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/core/CopiedFields.h"
 #include "engine/core/Export.h"
 #include "engine/core/Handle.h"
 #include "engine/gfx/Texture2D.h"
@@ -47,7 +48,7 @@ public:
     // Lays out CurrentBackground again (after a canvas size change); the tint stays.
     void RefreshBackground();
 
-    void CopyFrom(const Engine::Component& other) override;
+    VORN_COPIED_FIELDS(BackgroundSetting, Engine::Behaviour, bgImg, canvasRect, maskColor, currentIsAddMask)
 
 protected:
     void Awake() override;
@@ -57,6 +58,7 @@ private:
     void DoSetBackground(const Engine::Gfx::Texture2D& tex, bool isAddMask);
     void Layout(const Engine::Gfx::Texture2D& tex);
 
+    // What is on screen now and the pending layout, not settings: not copied.
     Engine::UI::Color whiteColor;
     bool isCurrentMaskColor = false;
     Engine::Gfx::Texture2DPtr currentBackground;

@@ -131,14 +131,4 @@ void ColoringTexture::ApplyMainTexture() {
     targetMat->SetTexture(id, _MainTexture());
 }
 
-void ColoringTexture::CopyFrom(const Engine::Component& other) {
-    ColoringTools::CopyFrom(other);
-    if (const auto* o = dynamic_cast<const ColoringTexture*>(&other)) {
-        coloringMat = o->coloringMat;
-        _RecolorMask = o->_RecolorMask;
-        sourceTex = o->sourceTex;
-        sourceColors = o->sourceColors;
-    }
-}
-
 VORN_REGISTER_COMPONENT(ColoringTexture, "ColoringTexture")

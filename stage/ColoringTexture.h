@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/core/CopiedFields.h"
 #include "engine/gfx/RenderTexture.h"
 #include "engine/gfx/Texture.h"
 #include "stage/ColoringTools.h"
@@ -37,7 +38,7 @@ public:
     void ApplyMatrix();
     void ApplyMainTexture();
 
-    void CopyFrom(const Engine::Component& other) override;
+    VORN_COPIED_FIELDS(ColoringTexture, ColoringTools, coloringMat, _RecolorMask, sourceTex, sourceColors)
 
 protected:
     void Awake() override;
@@ -50,6 +51,7 @@ private:
     // The matrix that maps S onto T, choosing (and caching per output channel) a mixing preset.
     Engine::Gfx::Matrix4x4 CalcMixChannelParams(Engine::Gfx::Color S, Engine::Gfx::Color T);
 
+    // Made on wake and while recolouring; not copied.
     std::vector<std::int32_t> paramPresetIndexList;
     std::vector<Engine::Gfx::Vector4> paramPresetList;  // x, y, z used
     std::optional<std::vector<Engine::Gfx::Matrix4x4>> _MixingMatrices;

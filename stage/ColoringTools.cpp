@@ -6,12 +6,4 @@ void ColoringTools::SetTargetHSV(float h, float s, float v) { ChangeHSV(Engine::
 
 void ColoringTools::ChangeHSV(Engine::Gfx::Color, std::int32_t) {}
 
-void ColoringTools::CopyFrom(const Engine::Component& other) {
-    Behaviour::CopyFrom(other);
-    if (const auto* o = dynamic_cast<const ColoringTools*>(&other)) {
-        targetMat = o->targetMat;
-        mask = o->mask;
-    }
-}
-
 VORN_REGISTER_COMPONENT(ColoringTools, "ColoringTools")

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/CopiedFields.h"
 #include "engine/core/Export.h"
 #include "engine/gfx/GfxTypes.h"
 #include "engine/gfx/Material.h"
@@ -20,5 +21,5 @@ public:
     // Applies hsv to region `mask`; nothing here.
     virtual void ChangeHSV(Engine::Gfx::Color hsv, std::int32_t mask);
 
-    void CopyFrom(const Engine::Component& other) override;
+    VORN_COPIED_FIELDS(ColoringTools, Engine::Behaviour, targetMat, mask)
 };

@@ -52,15 +52,4 @@ void DemoView::ChangeImgColor() {
     hsvList.at(index) = Engine::Vector3(h, s, v);
 }
 
-void DemoView::CopyFrom(const Engine::Component& other) {
-    Behaviour::CopyFrom(other);
-    if (const auto* o = dynamic_cast<const DemoView*>(&other)) {
-        toggles = o->toggles;
-        images = o->images;
-        hSlider = o->hSlider;
-        sSlider = o->sSlider;
-        vSlider = o->vSlider;
-    }
-}
-
 VORN_REGISTER_COMPONENT(DemoView, "DemoView")

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/CopiedFields.h"
 #include "engine/core/Export.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Math.h"
@@ -20,7 +21,7 @@ class VORN_SYS_API DemoView : public Engine::Behaviour {
 public:
     std::vector<Engine::Handle<Engine::UI::Toggle>> toggles;
     std::vector<Engine::Handle<Engine::UI::Image>> images;
-    // The last (hue, saturation, value) of each region.
+    // The last (hue, saturation, value) of each region; made on wake, so not copied.
     std::vector<Engine::Vector3> hsvList;
     Engine::Handle<Engine::UI::Slider> hSlider;
     Engine::Handle<Engine::UI::Slider> sSlider;
@@ -34,7 +35,7 @@ public:
     void OnVChange(float v);
     void OnColorChange(Engine::Gfx::Color color);
 
-    void CopyFrom(const Engine::Component& other) override;
+    VORN_COPIED_FIELDS(DemoView, Engine::Behaviour, toggles, images, hSlider, sSlider, vSlider)
 
 protected:
     void Awake() override;

@@ -79,12 +79,4 @@ void JuvoIndicatorController::SwitchCategoryFilterUI(CategoryFilterType type) {
     LogUnexpected(type);
 }
 
-void JuvoIndicatorController::CopyFrom(const Engine::Component& other) {
-    Behaviour::CopyFrom(other);
-    if (auto* o = dynamic_cast<const JuvoIndicatorController*>(&other)) {
-        SetSceneFields(SceneFields{o->_bodySelectingImage, o->_clothSelectingImage, o->_body_on, o->_body_off,
-                                   o->_cloth_on, o->_cloth_off, o->_bodyButton, o->_clothButton});
-    }
-}
-
 VORN_REGISTER_COMPONENT(JuvoIndicatorController, "JuvoIndicatorController")

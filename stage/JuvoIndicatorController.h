@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/CopiedFields.h"
 #include "engine/core/Export.h"
 #include "engine/core/Handle.h"
 #include "engine/ui/Button.h"
@@ -37,7 +38,8 @@ public:
     // Shows the indicator pictures for the category; any other value logs an error.
     void SwitchCategoryFilterUI(CategoryFilterType type);
 
-    void CopyFrom(const Engine::Component& other) override;
+    VORN_COPIED_FIELDS(JuvoIndicatorController, Engine::Behaviour, _bodySelectingImage, _clothSelectingImage,
+                      _body_on, _body_off, _cloth_on, _cloth_off, _bodyButton, _clothButton)
 
 protected:
     void Awake() override;
@@ -49,6 +51,7 @@ private:
     Engine::UI::SpritePtr _body_on, _body_off, _cloth_on, _cloth_off;
     Engine::Handle<Engine::UI::Button> _bodyButton;
     Engine::Handle<Engine::UI::Button> _clothButton;
+    // Made on wake; not copied.
     std::unique_ptr<Engine::UI::ReactiveProperty<CategoryFilterType>> _categoryFilter;
     // The subscriptions also end with the component alone, as they call into it.
     Engine::UI::CompositeDisposable subscriptions_;

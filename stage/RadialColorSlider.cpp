@@ -58,12 +58,4 @@ void RadialColorSlider::SliderChanged(float) {
     listen = true;
 }
 
-void RadialColorSlider::CopyFrom(const Engine::Component& other) {
-    Behaviour::CopyFrom(other);
-    if (auto* o = dynamic_cast<const RadialColorSlider*>(&other)) {
-        ColorPicker = o->ColorPicker;
-        type = o->type;
-    }
-}
-
 VORN_REGISTER_COMPONENT(RadialColorSlider, "RadialColorSlider")

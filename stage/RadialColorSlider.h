@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/CopiedFields.h"
 #include "engine/core/Export.h"
 #include "engine/core/Handle.h"
 #include "engine/ui/Color.h"
@@ -25,7 +26,7 @@ public:
     Engine::Handle<Engine::UI::ColorPicker> ColorPicker;
     Engine::UI::ColorValues type = Engine::UI::ColorValues::R;
 
-    void CopyFrom(const Engine::Component& other) override;
+    VORN_COPIED_FIELDS(RadialColorSlider, Engine::Behaviour, ColorPicker, type)
 
 protected:
     void Awake() override;
@@ -36,6 +37,7 @@ private:
     void HSVChanged(float hue, float saturation, float value);
     void SliderChanged(float newValue);
 
+    // Found and subscribed on wake; not copied.
     Engine::Handle<RadialSlider> slider;
     bool listen = true;
     // The picker and slider event the subscriptions were made on, so destroy removes exactly

@@ -162,19 +162,4 @@ void ScrollCharacter::MoveToward(Transform& item, const Engine::Handle<Transform
     item.SetPosition(Slerp(item.position(), target, std::clamp(fraction, 0.0f, 1.0f)));
 }
 
-void ScrollCharacter::CopyFrom(const Engine::Component& other) {
-    Behaviour::CopyFrom(other);
-    if (auto* o = dynamic_cast<const ScrollCharacter*>(&other)) {
-        totalCount = o->totalCount;
-        objList = o->objList;
-        leftPos = o->leftPos;
-        rightPos = o->rightPos;
-        centerPos = o->centerPos;
-        currentIndex = o->currentIndex;
-        m_DecelerationRate = o->m_DecelerationRate;
-        m_Elasticity = o->m_Elasticity;
-        m_ScrollSensitivity = o->m_ScrollSensitivity;
-    }
-}
-
 VORN_REGISTER_COMPONENT(ScrollCharacter, "ScrollCharacter")

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/CopiedFields.h"
 #include "engine/core/Export.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Math.h"
@@ -54,7 +55,8 @@ public:
     float MoveDistance() const { return moveDistance; }
     float MoveSensitivity() const { return moveSensitivity; }
 
-    void CopyFrom(const Engine::Component& other) override;
+    VORN_COPIED_FIELDS(ScrollCharacter, Engine::Behaviour, totalCount, objList, leftPos, rightPos, centerPos,
+                      currentIndex, m_DecelerationRate, m_Elasticity, m_ScrollSensitivity)
 
 protected:
     void Update() override;
@@ -67,6 +69,7 @@ private:
     Engine::Routine ScrollRoutine();
 
     int currentIndex = 0;
+    // Motion state from here on (except the three tuning values), not copied.
     int targetIndex = 0;
     float m_Velocity = 0;
     float m_DecelerationRate = 0.135f;

@@ -45,16 +45,4 @@ void SpriteTextButton::Restyle() {
     }
 }
 
-void SpriteTextButton::CopyFrom(const Engine::Component& other) {
-    Behaviour::CopyFrom(other);
-    if (auto* o = dynamic_cast<const SpriteTextButton*>(&other)) {
-        targetImage = o->targetImage;
-        targetText = o->targetText;
-        hoverSprite = o->hoverSprite;
-        hoverTextColor = o->hoverTextColor;
-        pressedSprite = o->pressedSprite;
-        pressedTextColor = o->pressedTextColor;
-    }
-}
-
 VORN_REGISTER_COMPONENT(SpriteTextButton, "SpriteTextButton")

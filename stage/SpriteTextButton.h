@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/Behaviour.h"
+#include "engine/core/CopiedFields.h"
 #include "engine/core/Export.h"
 #include "engine/core/Handle.h"
 #include "engine/ui/Color.h"
@@ -25,14 +26,15 @@ public:
     Engine::UI::Color hoverTextColor = Engine::UI::Color::white();
     Engine::UI::SpritePtr pressedSprite;
     Engine::UI::Color pressedTextColor = Engine::UI::Color::white();
-    Engine::UI::Event<> OnClick;
+    Engine::UI::Event<> OnClick;  // listeners stay with this button; not copied
 
     void OnPointerEnter(Engine::UI::PointerEventData& eventData) override;
     void OnPointerExit(Engine::UI::PointerEventData& eventData) override;
     void OnPointerDown(Engine::UI::PointerEventData& eventData) override;
     void OnPointerUp(Engine::UI::PointerEventData& eventData) override;
 
-    void CopyFrom(const Engine::Component& other) override;
+    VORN_COPIED_FIELDS(SpriteTextButton, Engine::Behaviour, targetImage, targetText, hoverSprite,
+                      hoverTextColor, pressedSprite, pressedTextColor)
 
 protected:
     void Start() override;
@@ -40,6 +42,7 @@ protected:
 private:
     void Restyle();
 
+    // Taken on start and from the pointer; not copied.
     Engine::UI::SpritePtr normalSprite;
     Engine::UI::Color normalTextColor = Engine::UI::Color::white();
     bool tracking = false;

@@ -20,13 +20,4 @@ void TestColor::SetColors() {
     for (const auto& r : MeshRenderer) Write(r.get(), colors);
 }
 
-void TestColor::CopyFrom(const Engine::Component& other) {
-    Behaviour::CopyFrom(other);
-    if (const auto* o = dynamic_cast<const TestColor*>(&other)) {
-        MeshRenderer = o->MeshRenderer;
-        SkinnedMeshRenderer = o->SkinnedMeshRenderer;
-        colors = o->colors;
-    }
-}
-
 VORN_REGISTER_COMPONENT(TestColor, "TestColor")

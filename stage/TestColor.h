@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/CopiedFields.h"
 #include "engine/core/Export.h"
 #include "engine/core/Handle.h"
 #include "engine/gfx/GfxTypes.h"
@@ -19,5 +20,5 @@ public:
 
     void SetColors();
 
-    void CopyFrom(const Engine::Component& other) override;
+    VORN_COPIED_FIELDS(TestColor, Engine::Behaviour, MeshRenderer, SkinnedMeshRenderer, colors)
 };

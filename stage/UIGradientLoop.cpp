@@ -14,12 +14,4 @@ void UIGradientLoop::Update() {
     gradient->SetRotation(rotation);
 }
 
-void UIGradientLoop::CopyFrom(const Engine::Component& other) {
-    Behaviour::CopyFrom(other);
-    if (auto* o = dynamic_cast<const UIGradientLoop*>(&other)) {
-        speed = o->speed;
-        isPlay = o->isPlay;
-    }
-}
-
 VORN_REGISTER_COMPONENT(UIGradientLoop, "UIGradientLoop")

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/Behaviour.h"
+#include "engine/core/CopiedFields.h"
 #include "engine/core/Export.h"
 #include "engine/core/Handle.h"
 #include "engine/ui/UIGradient.h"
@@ -13,13 +14,14 @@ public:
 
     float Rotation() const { return rotation; }
 
-    void CopyFrom(const Engine::Component& other) override;
+    VORN_COPIED_FIELDS(UIGradientLoop, Engine::Behaviour, speed, isPlay)
 
 protected:
     void Start() override;
     void Update() override;
 
 private:
+    // Found on start and advanced by updates; not copied.
     Engine::Handle<Engine::UI::UIGradient> uIGradient;
     float rotation = 0;
 };

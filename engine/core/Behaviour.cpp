@@ -12,9 +12,4 @@ void Behaviour::SetEnabled(bool enabled) {
     if (gameObject()) World::RefreshBehaviour(this);
 }
 
-void Behaviour::CopyFrom(const Component& other) {
-    Component::CopyFrom(other);
-    if (auto* b = dynamic_cast<const Behaviour*>(&other)) enabled_ = b->enabled_;
-}
-
 }  // namespace Engine

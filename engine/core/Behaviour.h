@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "engine/core/Component.h"
+#include "engine/core/CopiedFields.h"
 #include "engine/core/GameObject.h"
 
 namespace Engine {
@@ -34,7 +35,7 @@ public:
     void StopRoutine(std::uint64_t id);
     void StopAllRoutines();
 
-    void CopyFrom(const Component& other) override;
+    VORN_COPIED_FIELDS(Behaviour, Component, enabled_)
 
 protected:
     Behaviour() = default;

@@ -21,8 +21,10 @@ class World;
 // component for Clone(). The default Clone() creates a fresh instance through the
 // ComponentRegistry factory registered for the component's dynamic type and then calls
 // CopyFrom(*this) on it; a component type that is not registered is left out of the copy (with a
-// warning). Override CopyFrom to copy a component's settings (call the base first), or Clone to
-// take over entirely. Awake of the copy runs after CopyFrom, once the whole copied hierarchy exists.
+// warning). A component declares the settings its copy takes with VORN_COPIED_FIELDS
+// (engine/core/CopiedFields.h), which writes CopyFrom; override CopyFrom by hand only for a copy
+// that is more than assigning members (call the base first), or Clone to take over entirely.
+// Awake of the copy runs after CopyFrom, once the whole copied hierarchy exists.
 class VORN_ENGINE_API Component : public Object {
 public:
     ~Component() override;

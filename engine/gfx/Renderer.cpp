@@ -6,11 +6,6 @@
 
 namespace Engine::Gfx {
 
-void Renderer::CopyFrom(const Component& other) {
-    Component::CopyFrom(other);
-    if (const auto* o = dynamic_cast<const Renderer*>(&other)) sharedMaterial = o->sharedMaterial;
-}
-
 }  // namespace Engine::Gfx
 
 using Engine::Gfx::MeshRenderer;

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/Component.h"
+#include "engine/core/CopiedFields.h"
 #include "engine/core/Export.h"
 #include "engine/gfx/Material.h"
 
@@ -11,7 +12,7 @@ class VORN_ENGINE_API Renderer : public Component {
 public:
     MaterialPtr sharedMaterial;
 
-    void CopyFrom(const Component& other) override;
+    VORN_COPIED_FIELDS(Renderer, Component, sharedMaterial)
 };
 
 }  // namespace Engine::Gfx

@@ -25,11 +25,6 @@ Canvas* Canvas::RootOf(const GameObject* object) {
 
 void Canvas::Awake() { RectTransform::Require(gameObject()); }
 
-void Canvas::CopyFrom(const Component& other) {
-    Behaviour::CopyFrom(other);
-    if (auto* o = dynamic_cast<const Canvas*>(&other)) sortingOrder_ = o->sortingOrder_;
-}
-
 VORN_REGISTER_COMPONENT(Canvas, "Canvas")
 
 }  // namespace Engine::UI

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/Behaviour.h"
+#include "engine/core/CopiedFields.h"
 #include "engine/core/Export.h"
 
 namespace Engine::UI {
@@ -24,7 +25,7 @@ public:
     // The root canvas above (or on) the object, or null.
     static Canvas* RootOf(const GameObject* object);
 
-    void CopyFrom(const Component& other) override;
+    VORN_COPIED_FIELDS(Canvas, Behaviour, sortingOrder_)
 
 protected:
     void Awake() override;

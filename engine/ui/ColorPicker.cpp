@@ -60,16 +60,6 @@ void ColorPicker::SendChanged() {
     onHSVChanged_.Invoke(h_, s_, v_);
 }
 
-void ColorPicker::CopyFrom(const Component& other) {
-    Behaviour::CopyFrom(other);
-    if (auto* o = dynamic_cast<const ColorPicker*>(&other)) {
-        color_ = o->color_;
-        h_ = o->h_;
-        s_ = o->s_;
-        v_ = o->v_;
-    }
-}
-
 VORN_REGISTER_COMPONENT(ColorPicker, "ColorPicker")
 
 }  // namespace Engine::UI

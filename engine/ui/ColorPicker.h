@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/Behaviour.h"
+#include "engine/core/CopiedFields.h"
 #include "engine/core/Export.h"
 #include "engine/ui/Color.h"
 #include "engine/ui/Event.h"
@@ -29,7 +30,7 @@ public:
     Event<Color>& onValueChanged() { return onValueChanged_; }
     Event<float, float, float>& onHSVChanged() { return onHSVChanged_; }
 
-    void CopyFrom(const Component& other) override;
+    VORN_COPIED_FIELDS(ColorPicker, Behaviour, color_, h_, s_, v_)
 
 private:
     void RgbChanged();
@@ -38,6 +39,7 @@ private:
 
     Color color_ = Color::white();
     float h_ = 0, s_ = 0, v_ = 1;
+    // Listeners stay with the picker they were added to; a copy starts with none.
     Event<Color> onValueChanged_;
     Event<float, float, float> onHSVChanged_;
 };

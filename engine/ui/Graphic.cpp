@@ -38,12 +38,4 @@ std::vector<UIVertex> Graphic::GenerateVertices() const {
 
 bool Graphic::Raycast(Vector2 screen) const { return rectTransform()->ContainsScreenPoint(screen); }
 
-void Graphic::CopyFrom(const Component& other) {
-    Behaviour::CopyFrom(other);
-    if (auto* o = dynamic_cast<const Graphic*>(&other)) {
-        color_ = o->color_;
-        raycastTarget_ = o->raycastTarget_;
-    }
-}
-
 }  // namespace Engine::UI

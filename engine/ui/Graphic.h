@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/CopiedFields.h"
 #include "engine/core/Export.h"
 #include "engine/core/Math.h"
 #include "engine/ui/Color.h"
@@ -45,7 +46,7 @@ public:
     // Whether a screen point hits this graphic (its rectangle).
     virtual bool Raycast(Vector2 screen) const;
 
-    void CopyFrom(const Component& other) override;
+    VORN_COPIED_FIELDS(Graphic, Behaviour, color_, raycastTarget_)
 
 protected:
     Graphic() = default;

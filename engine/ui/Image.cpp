@@ -36,17 +36,6 @@ void Image::PopulateMesh(std::vector<UIVertex>& vertices) const {
     AddQuad(vertices, p0, p1, t0, t1, color());
 }
 
-void Image::CopyFrom(const Component& other) {
-    Graphic::CopyFrom(other);
-    if (auto* o = dynamic_cast<const Image*>(&other)) {
-        sprite_ = o->sprite_;
-        type_ = o->type_;
-        fillMethod_ = o->fillMethod_;
-        fillOrigin_ = o->fillOrigin_;
-        fillAmount_ = o->fillAmount_;
-    }
-}
-
 VORN_REGISTER_COMPONENT(Image, "Image")
 
 }  // namespace Engine::UI

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/core/CopiedFields.h"
 #include "engine/core/Export.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Texture.h"
@@ -26,7 +27,7 @@ public:
     // Clamped to [0, 1]; NaN is ignored.
     void SetFillAmount(float amount);
 
-    void CopyFrom(const Component& other) override;
+    VORN_COPIED_FIELDS(Image, Graphic, sprite_, type_, fillMethod_, fillOrigin_, fillAmount_)
 
 protected:
     void PopulateMesh(std::vector<UIVertex>& vertices) const override;

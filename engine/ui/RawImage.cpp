@@ -10,14 +10,6 @@ void RawImage::PopulateMesh(std::vector<UIVertex>& vertices) const {
     AddQuad(vertices, r.min(), r.max(), uvRect_.min(), uvRect_.max(), color());
 }
 
-void RawImage::CopyFrom(const Component& other) {
-    Graphic::CopyFrom(other);
-    if (auto* o = dynamic_cast<const RawImage*>(&other)) {
-        texture_ = o->texture_;
-        uvRect_ = o->uvRect_;
-    }
-}
-
 VORN_REGISTER_COMPONENT(RawImage, "RawImage")
 
 }  // namespace Engine::UI

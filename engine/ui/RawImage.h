@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/core/CopiedFields.h"
 #include "engine/core/Export.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Rect.h"
@@ -14,7 +15,7 @@ public:
     Rect uvRect() const { return uvRect_; }
     void SetUvRect(Rect r) { uvRect_ = r; }
 
-    void CopyFrom(const Component& other) override;
+    VORN_COPIED_FIELDS(RawImage, Graphic, texture_, uvRect_)
 
 protected:
     void PopulateMesh(std::vector<UIVertex>& vertices) const override;

@@ -128,17 +128,6 @@ RectTransform* RectTransform::CreateObject(std::string name, Transform* parent) 
     return Require(GameObject::Create(std::move(name), parent));
 }
 
-void RectTransform::CopyFrom(const Component& other) {
-    Component::CopyFrom(other);
-    if (auto* o = dynamic_cast<const RectTransform*>(&other)) {
-        anchorMin_ = o->anchorMin_;
-        anchorMax_ = o->anchorMax_;
-        pivot_ = o->pivot_;
-        anchoredPosition_ = o->anchoredPosition_;
-        sizeDelta_ = o->sizeDelta_;
-    }
-}
-
 VORN_REGISTER_COMPONENT(RectTransform, "RectTransform")
 
 }  // namespace Engine::UI

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/Component.h"
+#include "engine/core/CopiedFields.h"
 #include "engine/core/Export.h"
 #include "engine/core/Math.h"
 #include "engine/ui/Rect.h"
@@ -74,7 +75,7 @@ public:
     // A new object with a RectTransform, under parent (null: at the root of the active scene).
     static RectTransform* CreateObject(std::string name, Transform* parent = nullptr);
 
-    void CopyFrom(const Component& other) override;
+    VORN_COPIED_FIELDS(RectTransform, Component, anchorMin_, anchorMax_, pivot_, anchoredPosition_, sizeDelta_)
 
 private:
     friend class Canvas;

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/Behaviour.h"
+#include "engine/core/CopiedFields.h"
 #include "engine/core/Export.h"
 #include "engine/ui/PointerEvents.h"
 
@@ -26,13 +27,14 @@ public:
     void OnPointerEnter(PointerEventData&) override { pointerInside_ = true; }
     void OnPointerExit(PointerEventData&) override { pointerInside_ = false; }
 
-    void CopyFrom(const Component& other) override;
+    VORN_COPIED_FIELDS(Selectable, Behaviour, interactable_)
 
 protected:
     Selectable() = default;
 
 private:
     bool interactable_ = true;
+    // The pointer's state over this control, not a setting: not copied.
     bool pointerDown_ = false;
     bool pointerInside_ = false;
 };

@@ -79,17 +79,6 @@ void Slider::OnPointerDown(PointerEventData& e) {
 }
 void Slider::OnDrag(PointerEventData& e) { SetFromPointer(e); }
 
-void Slider::CopyFrom(const Component& other) {
-    Selectable::CopyFrom(other);
-    if (auto* o = dynamic_cast<const Slider*>(&other)) {
-        minValue_ = o->minValue_;
-        maxValue_ = o->maxValue_;
-        wholeNumbers_ = o->wholeNumbers_;
-        value_ = o->value_;
-        direction_ = o->direction_;
-    }
-}
-
 VORN_REGISTER_COMPONENT(Slider, "Slider")
 
 }  // namespace Engine::UI

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/core/CopiedFields.h"
 #include "engine/core/Export.h"
 #include "engine/ui/Event.h"
 #include "engine/ui/PointerEvents.h"
@@ -36,7 +37,7 @@ public:
     void OnPointerDown(PointerEventData& e) override;
     void OnDrag(PointerEventData& e) override;
 
-    void CopyFrom(const Component& other) override;
+    VORN_COPIED_FIELDS(Slider, Selectable, minValue_, maxValue_, wholeNumbers_, value_, direction_)
 
 private:
     void Set(float v, bool notify);
@@ -48,7 +49,7 @@ private:
     bool wholeNumbers_ = false;
     float value_ = 0;
     Direction direction_ = Direction::LeftToRight;
-    Event<float> onValueChanged_;
+    Event<float> onValueChanged_;  // listeners stay with this slider; not copied
 };
 
 }  // namespace Engine::UI

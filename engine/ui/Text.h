@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "engine/core/CopiedFields.h"
 #include "engine/core/Export.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/TextAnchor.h"
@@ -18,7 +19,7 @@ public:
     TextAnchor alignment() const { return alignment_; }
     void SetAlignment(TextAnchor a) { alignment_ = a; }
 
-    void CopyFrom(const Component& other) override;
+    VORN_COPIED_FIELDS(Text, Graphic, text_, fontSize_, alignment_)
 
 protected:
     void PopulateMesh(std::vector<UIVertex>&) const override {}

@@ -38,11 +38,6 @@ void Toggle::OnPointerClick(PointerEventData&) {
     if (IsInteractable()) SetIsOn(!isOn_);
 }
 
-void Toggle::CopyFrom(const Component& other) {
-    Selectable::CopyFrom(other);
-    if (auto* o = dynamic_cast<const Toggle*>(&other)) isOn_ = o->isOn_;
-}
-
 bool ToggleGroup::AnyTogglesOn() const { return !ActiveToggles().empty(); }
 
 std::vector<Toggle*> ToggleGroup::toggles() const {
@@ -72,11 +67,6 @@ void ToggleGroup::Unregister(Toggle* t) {
 void ToggleGroup::NotifyToggleOn(Toggle* on, bool notify) {
     for (Toggle* t : toggles())
         if (t != on && t->isOn()) t->Set(false, notify);
-}
-
-void ToggleGroup::CopyFrom(const Component& other) {
-    Behaviour::CopyFrom(other);
-    if (auto* o = dynamic_cast<const ToggleGroup*>(&other)) allowSwitchOff_ = o->allowSwitchOff_;
 }
 
 VORN_REGISTER_COMPONENT(Toggle, "Toggle")

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/core/CopiedFields.h"
 #include "engine/core/Export.h"
 #include "engine/core/Handle.h"
 #include "engine/ui/Event.h"
@@ -29,13 +30,15 @@ public:
 
     void OnPointerClick(PointerEventData& e) override;
 
-    void CopyFrom(const Component& other) override;
+    VORN_COPIED_FIELDS(Toggle, Selectable, isOn_)
 
 private:
     friend class ToggleGroup;
     void Set(bool on, bool notify);
 
     bool isOn_ = false;
+    // Not copied: a group is joined through SetGroup (it registers the toggle), and listeners stay
+    // with the toggle they were added to.
     Handle<ToggleGroup> group_;
     Event<bool> onValueChanged_;
 };

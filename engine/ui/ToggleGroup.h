@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/CopiedFields.h"
 #include "engine/core/Export.h"
 #include "engine/core/Handle.h"
 
@@ -21,7 +22,7 @@ public:
     // The group's toggles in the order they joined.
     std::vector<Toggle*> toggles() const;
 
-    void CopyFrom(const Component& other) override;
+    VORN_COPIED_FIELDS(ToggleGroup, Behaviour, allowSwitchOff_)
 
 private:
     friend class Toggle;
@@ -30,7 +31,7 @@ private:
     void NotifyToggleOn(Toggle* on, bool notify);
 
     bool allowSwitchOff_ = false;
-    std::vector<Handle<Toggle>> toggles_;
+    std::vector<Handle<Toggle>> toggles_;  // filled by toggles joining, so not copied
 };
 
 }  // namespace Engine::UI

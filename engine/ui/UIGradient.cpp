@@ -23,15 +23,6 @@ void UIGradient::ModifyMesh(const Graphic& graphic, std::vector<UIVertex>& verti
     for (UIVertex& v : vertices) v.color = v.color * Evaluate(r, {v.position.x, v.position.y});
 }
 
-void UIGradient::CopyFrom(const Component& other) {
-    Behaviour::CopyFrom(other);
-    if (auto* o = dynamic_cast<const UIGradient*>(&other)) {
-        color1_ = o->color1_;
-        color2_ = o->color2_;
-        rotation_ = o->rotation_;
-    }
-}
-
 VORN_REGISTER_COMPONENT(UIGradient, "UIGradient")
 
 }  // namespace Engine::UI

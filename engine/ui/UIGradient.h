@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/Behaviour.h"
+#include "engine/core/CopiedFields.h"
 #include "engine/core/Export.h"
 #include "engine/ui/Color.h"
 #include "engine/ui/Graphic.h"
@@ -24,7 +25,7 @@ public:
 
     void ModifyMesh(const Graphic& graphic, std::vector<UIVertex>& vertices) const override;
 
-    void CopyFrom(const Component& other) override;
+    VORN_COPIED_FIELDS(UIGradient, Behaviour, color1_, color2_, rotation_)
 
 private:
     Color color1_ = Color::white();

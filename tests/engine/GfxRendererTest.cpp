@@ -7,6 +7,7 @@
 #include "engine/gfx/Material.h"
 #include "engine/gfx/MeshRenderer.h"
 #include "engine/gfx/SkinnedMeshRenderer.h"
+#include "support/CopiedFieldsCheck.h"
 
 namespace {
 
@@ -24,6 +25,13 @@ TEST(GfxRenderer, CopiesShareTheMaterial) {
     EXPECT_EQ(copy->GetComponent<Gfx::SkinnedMeshRenderer>()->sharedMaterial, material);
     EXPECT_EQ(copy->GetComponent<Gfx::MeshRenderer>()->sharedMaterial, material);
     EXPECT_NE(dynamic_cast<Gfx::MeshRenderer*>(body->AddComponent("MeshRenderer")), nullptr);  // registered by name
+    Runtime::Reset();
+}
+
+TEST(GfxRenderer, CopyEqualsSourceOnEveryCopiedField) {
+    Runtime::Reset();
+    EXPECT_EQ(VornTest::ExpectCopyCarriesEveryCopiedField<Gfx::MeshRenderer>("MeshRenderer"), 1u);
+    EXPECT_EQ(VornTest::ExpectCopyCarriesEveryCopiedField<Gfx::SkinnedMeshRenderer>("SkinnedMeshRenderer"), 1u);
     Runtime::Reset();
 }
 
