@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -183,4 +184,31 @@ TEST(AtomicFile, ATemporaryThatCannotBeMadeIsToldByTheTargetsName) {
     EXPECT_TRUE(fs::is_symlink(dangling));
     EXPECT_FALSE(fs::exists(dir.Path() / "missing"));
     if (fs::exists(locked)) fs::permissions(locked, fs::perms::owner_all);
+}
+
+TEST(AtomicFile, StaleTemporariesOfAFolderAreThoseOfWritersThatDied) {
+    VornTest::TempDir dir;
+    pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    int status = 0;
+    waitpid(ended, &status, 0);
+    const std::string dead = std::to_string(ended), live = std::to_string(getpid());
+    struct Case {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {".0123456789abcdef.tmp." + dead + ".0", true},
+        {".fedcba9876543210.tmp." + dead + ".42", true},
+        {".0123456789abcdef.tmp." + live + ".0", false},  // its writer may still be at work
+        {".0123456789ABCDEF.tmp." + dead + ".0", false},  // no name the writer gives
+        {".0123456789abcde.tmp." + dead + ".0", false},
+        {".0123456789abcdef.tmp." + dead, false},
+        {"x0123456789abcdef.tmp." + dead + ".0", false},
+        {".hidden", false},
+        {"bundle_0123456789abcdef.bundle", false},
+    };
+    for (const Case& c : cases) Engine::WriteFileAtomically((dir.Path() / c.name).string(), "x", 1);
+    Engine::RemoveStaleTemporaries(dir.Path().string());
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(dir.Path() / c.name), !c.removed) << c.name;
+    Engine::RemoveStaleTemporaries((dir.Path() / "missing").string());
 }
