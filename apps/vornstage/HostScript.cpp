@@ -1,6 +1,10 @@
 #include "apps/vornstage/HostScript.h"
 
 #include <charconv>
+#include <limits>
+#include <iostream>
+
+#include "apps/vornstage/BoundedRead.h"
 
 namespace VornStage {
 namespace {
@@ -22,6 +26,9 @@ std::pair<std::string_view, std::string_view> SplitWord(std::string_view s) {
 int ParseCount(std::string_view word, int line, int min) {
     int value = 0;
     auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (ec == std::errc::result_out_of_range && end == word.data() + word.size() && word.front() != '-')
+        throw ScriptError("line " + std::to_string(line) + ": \"" + std::string(word) + "\" is too large (at most " +
+                          std::to_string(std::numeric_limits<int>::max()) + ")");
     if (ec != std::errc() || end != word.data() + word.size() || value < min)
         throw ScriptError("line " + std::to_string(line) + ": expected a number of at least " + std::to_string(min) +
                           ", got \"" + std::string(word) + "\"");
@@ -83,6 +90,22 @@ std::vector<ScriptStep> ParseHostScript(std::string_view text) {
         if (text.empty()) break;
     }
     return steps;
+}
+
+std::string ReadHostScript(const std::string& path) {
+    std::string text;
+    const bool standardInput = path == "-";
+    ReadResult result = standardInput ? ReadBounded(std::cin, kMaxHostScriptBytes, text)
+                                      : ReadBounded(path, kMaxHostScriptBytes, text);
+    const std::string named = "--host-script " + path + (standardInput ? " (standard input)" : "");
+    switch (result) {
+        case ReadResult::Ok: return text;
+        case ReadResult::Folder: throw std::runtime_error(named + ": is a folder");
+        case ReadResult::TooLarge:
+            throw std::runtime_error(named + ": larger than " + std::to_string(kMaxHostScriptBytes) + " bytes");
+        case ReadResult::Unreadable: break;
+    }
+    throw std::runtime_error("cannot read host script " + path);
 }
 
 }  // namespace VornStage

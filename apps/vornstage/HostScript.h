@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -30,8 +31,14 @@ public:
 };
 
 inline constexpr int kDefaultWaitFrames = 600;
+// Far above any real script; a stream without end stops here.
+inline constexpr std::size_t kMaxHostScriptBytes = 16u << 20;
 
 // Throws ScriptError("line N: ...") for a line it cannot read.
 std::vector<ScriptStep> ParseHostScript(std::string_view text);
+
+// The text of the script file `path`, or of standard input for "-", at most kMaxHostScriptBytes.
+// Throws std::runtime_error naming the option and the path.
+std::string ReadHostScript(const std::string& path);
 
 }  // namespace VornStage

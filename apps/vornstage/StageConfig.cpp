@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 
 #include <nlohmann/json.hpp>
+
+#include "apps/vornstage/BoundedRead.h"
+#include "engine/assets/SafeName.h"
+#include "engine/assets/Signature.h"
 
 namespace VornStage {
 namespace {
@@ -48,27 +51,45 @@ const Json* Section(const Json& root, const char* key) {
     return &*it;
 }
 
-// Far above any real configuration; a stream without end stops here.
+// Far above any real configuration or key; a stream without end stops here.
 constexpr std::size_t kMaxConfigBytes = 4u << 20;
+constexpr std::size_t kMaxPublicKeyFileBytes = 1u << 20;
 
 }  // namespace
 
 StageConfig StageConfig::Load(const std::string& path) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) throw std::runtime_error("configuration " + path + ": is a folder");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read configuration " + path);
-    std::string text(kMaxConfigBytes + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (in.bad()) throw std::runtime_error("cannot read configuration " + path);
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (text.size() > kMaxConfigBytes)
-        throw std::runtime_error("configuration " + path + ": larger than " + std::to_string(kMaxConfigBytes) + " bytes");
+    std::string text;
+    switch (ReadBounded(path, kMaxConfigBytes, text)) {
+        case ReadResult::Ok: break;
+        case ReadResult::Folder: throw std::runtime_error("configuration " + path + ": is a folder");
+        case ReadResult::Unreadable: throw std::runtime_error("cannot read configuration " + path);
+        case ReadResult::TooLarge:
+            throw std::runtime_error("configuration " + path + ": larger than " + std::to_string(kMaxConfigBytes) +
+                                     " bytes");
+    }
     try {
-        return Parse(text, fs::absolute(fs::path(path)).parent_path().string());
+        StageConfig c = Parse(text, fs::absolute(fs::path(path)).parent_path().string());
+        // The run would take a key that is none without a word, and then blame the server.
+        if (!c.publicKey && c.publicKeyFile) ReadPublicKeyFile(*c.publicKeyFile);
+        return c;
     } catch (const std::exception& e) {
         throw std::runtime_error("configuration " + path + ": " + e.what());
     }
+}
+
+std::string StageConfig::ReadPublicKeyFile(const std::string& path) {
+    std::string text;
+    const std::string named = "keys.publicKeyFile " + path;
+    switch (ReadBounded(path, kMaxPublicKeyFileBytes, text)) {
+        case ReadResult::Ok: break;
+        case ReadResult::Folder: throw std::runtime_error(named + ": is a folder");
+        case ReadResult::Unreadable: throw std::runtime_error("cannot read the public key " + path);
+        case ReadResult::TooLarge:
+            throw std::runtime_error(named + " is not a public key: larger than " +
+                                     std::to_string(kMaxPublicKeyFileBytes) + " bytes");
+    }
+    if (!Engine::Assets::Signature::PublicKeyHex(text)) throw std::runtime_error(named + " is not a public key");
+    return text;
 }
 
 StageConfig StageConfig::Parse(const std::string& text, const std::string& baseFolder) {
@@ -116,6 +137,10 @@ StageConfig StageConfig::Parse(const std::string& text, const std::string& baseF
         c.localServerPath = OptText(b, "localServerPath").value_or("");
         c.localManifest = OptText(b, "localManifest").value_or("");
         c.packageName = OptText(b, "packageName").value_or("DefaultPackage");
+        // The boot would only log its refusal and tell the host nothing.
+        if (!Engine::Assets::IsSafePackageName(c.packageName))
+            throw std::runtime_error("\"boot.packageName\" must be one path component without '_', not \"" +
+                                     c.packageName + "\"");
     }
     if (const Json* k = Section(root, "keys")) {
         c.modulePassword = OptText(*k, "modulePassword");

@@ -47,9 +47,14 @@ struct StageConfig {
     std::optional<std::string> publicKey;
     std::optional<std::string> publicKeyFile;
 
-    // Throws std::runtime_error naming the file and the fault; `Load` reads at most 4 MiB.
+    // Throws std::runtime_error naming the file and the fault; `Load` reads at most 4 MiB, and
+    // refuses a `publicKeyFile` (when it is the key used) that holds no public key.
     static StageConfig Load(const std::string& path);
     static StageConfig Parse(const std::string& text, const std::string& baseFolder);
+
+    // The key text in the file `path` (at most 1 MiB), a public key in either form the signature
+    // check takes; throws std::runtime_error naming the option and the path.
+    static std::string ReadPublicKeyFile(const std::string& path);
 };
 
 }  // namespace VornStage

@@ -3,8 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <thread>
 
@@ -113,10 +111,7 @@ void ApplySettings(const StageConfig& config, const RunOptions& options) {
     if (config.publicKey) {
         Engine::Assets::PackageManager::SetManifestPublicKey(*config.publicKey);
     } else if (config.publicKeyFile) {
-        std::ifstream in(*config.publicKeyFile, std::ios::binary);
-        if (!in) throw std::runtime_error("cannot read the public key " + *config.publicKeyFile);
-        Engine::Assets::PackageManager::SetManifestPublicKey(
-            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        Engine::Assets::PackageManager::SetManifestPublicKey(StageConfig::ReadPublicKeyFile(*config.publicKeyFile));
     }
 }
 

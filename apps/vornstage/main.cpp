@@ -2,10 +2,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iomanip>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 
 #include <CLI/CLI.hpp>
@@ -15,8 +13,6 @@
 #include "engine/core/Log.h"
 
 namespace {
-
-std::string ReadAll(std::istream& in) { return std::string(std::istreambuf_iterator<char>(in), {}); }
 
 // 0, or a finite rate whose frame time fits the clock.
 const CLI::Validator kFrameRate(
@@ -78,15 +74,7 @@ int main(int argc, char** argv) {
         if (run->parsed()) {
             VornStage::StageConfig config = VornStage::StageConfig::Load(configPath);
             if (!scriptPath.empty()) {
-                std::string text;
-                if (scriptPath == "-") {
-                    text = ReadAll(std::cin);
-                } else {
-                    std::ifstream in(scriptPath, std::ios::binary);
-                    if (!in) throw std::runtime_error("cannot read host script " + scriptPath);
-                    text = ReadAll(in);
-                }
-                options.script = VornStage::ParseHostScript(text);
+                options.script = VornStage::ParseHostScript(VornStage::ReadHostScript(scriptPath));
                 options.hasScript = true;
             }
             if (!out.empty()) options.out = out;

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <string>
 
 #include "StageProcess.h"
+#include "engine/assets/Signature.h"
 #include "support/TempDir.h"
 #include "support/TextLines.h"
 
@@ -137,12 +139,17 @@ TEST(E2eVornstageRun, OutsideValuesInLogLinesAreCut) {
     const std::string huge(2 << 20, 'P');
     nlohmann::json config = nlohmann::json::parse(kOfflineConfig);
     config["boot"]["packageName"] = huge;
-    Write(dir.Path() / "config.json", config.dump());
+    Write(dir.Path() / "hugename.json", config.dump());
+    Write(dir.Path() / "config.json", kOfflineConfig);
     Write(dir.Path() / "calls.txt", "frames 3\ncall " + huge + " " + huge + "\nframes 3\n");
     Write(dir.Path() / "unreadable.txt", "frames 3\n" + huge + "\n");
-    for (const std::string& script :
-         {std::string(), (dir.Path() / "calls.txt").string(), (dir.Path() / "unreadable.txt").string()}) {
-        std::vector<std::string> args = {"run", "--config", (dir.Path() / "config.json").string(), "--fps", "0",
+    const std::pair<const char*, std::string> runs[] = {
+        {"hugename.json", std::string()},
+        {"config.json", (dir.Path() / "calls.txt").string()},
+        {"config.json", (dir.Path() / "unreadable.txt").string()},
+    };
+    for (const auto& [configName, script] : runs) {
+        std::vector<std::string> args = {"run", "--config", (dir.Path() / configName).string(), "--fps", "0",
                                          "--frames", "3", "--out", (dir.Path() / "out").string()};
         if (!script.empty()) args.insert(args.end(), {"--host-script", script});
         auto r = RunVornstage(args, dir.Path());
@@ -252,6 +259,57 @@ TEST(E2eVornstageRun, UsageErrors) {
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("line 1: unknown step \"jump\""), std::string::npos) << r.err;
     EXPECT_NE(RunVornstage({}, dir.Path()).code, 0);
+}
+
+TEST(E2eVornstageRun, RefusedInputIsOneLineBeforeTheBoot) {
+    VornTest::TempDir dir;
+    auto configWith = [&](const char* name, const std::function<void(nlohmann::json&)>& change) {
+        nlohmann::json c = nlohmann::json::parse(SampleOfflineConfig());
+        change(c);
+        Write(dir.Path() / name, c.dump());
+        return (dir.Path() / name).string();
+    };
+    Write(dir.Path() / "private.pem", Engine::Assets::Signature::GenerateKeyPair().privatePem);
+    Write(dir.Path() / "script.txt", "frames 1\n");
+    fs::create_directories(dir.Path() / "folder");
+    const std::string folder = (dir.Path() / "folder").string();
+    const std::string sample = configWith("sample.json", [](auto&) {});
+    struct Case {
+        const char* what;
+        std::string config;
+        std::string script;     // --host-script value; empty: none
+        std::string stdinFile;  // empty: /dev/null
+        std::string problem;
+    } cases[] = {
+        {"endless script", sample, "/dev/zero", "", "--host-script /dev/zero: larger than 16777216 bytes"},
+        {"endless standard input", sample, "-", "/dev/zero",
+         "--host-script - (standard input): larger than 16777216 bytes"},
+        {"script is a folder", sample, folder, "", "--host-script " + folder + ": is a folder"},
+        {"endless key", configWith("zero.json", [](auto& c) { c["keys"]["publicKeyFile"] = "/dev/zero"; }),
+         (dir.Path() / "script.txt").string(), "",
+         "keys.publicKeyFile /dev/zero is not a public key: larger than 1048576 bytes"},
+        {"key is a folder", configWith("folder.json", [&](auto& c) { c["keys"]["publicKeyFile"] = folder; }), "", "",
+         "keys.publicKeyFile " + folder + ": is a folder"},
+        {"private key as the public one",
+         configWith("private.json", [](auto& c) { c["keys"]["publicKeyFile"] = "private.pem"; }), "", "",
+         "keys.publicKeyFile " + (dir.Path() / "private.pem").string() + " is not a public key"},
+        {"package name with a slash", configWith("slash.json", [](auto& c) { c["boot"]["packageName"] = "a/b"; }), "",
+         "", "\"boot.packageName\" must be one path component without '_', not \"a/b\""},
+        {"empty package name", configWith("empty.json", [](auto& c) { c["boot"]["packageName"] = ""; }), "", "",
+         "\"boot.packageName\" must be one path component without '_', not \"\""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"run", "--config", c.config, "--fps", "0", "--frames", "3",
+                                         "--out", (dir.Path() / "out").string()};
+        if (!c.script.empty()) args.insert(args.end(), {"--host-script", c.script});
+        auto r = RunVornstage(args, dir.Path(), c.stdinFile);
+        EXPECT_EQ(r.code, 1) << c.what << "\n" << r.err;
+        EXPECT_NE(r.err.find("error: vornstage: "), std::string::npos) << c.what << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.problem), std::string::npos) << c.what << "\n" << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << "\n" << r.err;
+        EXPECT_TRUE(r.out.empty()) << c.what << "\n" << r.out;
+        EXPECT_FALSE(fs::exists(dir.Path() / "out")) << c.what;
+    }
 }
 
 #ifdef VORN_JNI_TEST_CLASSES

@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+
+#include <nlohmann/json.hpp>
 
 #include "apps/vornstage/HostScript.h"
 #include "apps/vornstage/StageConfig.h"
+#include "engine/assets/Signature.h"
 #include "support/TempDir.h"
 
 using VornStage::ParseHostScript;
 using VornStage::ScriptError;
 using VornStage::ScriptStep;
+namespace fs = std::filesystem;
 
 TEST(HostScript, ReadsEveryKindOfLine) {
     auto steps = ParseHostScript(
@@ -81,6 +87,125 @@ TEST(HostScript, RefusesWhatItCannotRead) {
         } catch (const ScriptError& e) {
             EXPECT_EQ(std::string(e.what()).rfind("line 2: ", 0), 0u) << e.what();
         }
+    }
+}
+
+TEST(HostScript, ANumberTooLargeIsToldWithItsBound) {
+    struct Case {
+        const char* line;
+        const char* problem;
+    } cases[] = {
+        {"frames 99999999999", "line 2: \"99999999999\" is too large (at most 2147483647)"},
+        {"frames 2147483648", "line 2: \"2147483648\" is too large (at most 2147483647)"},
+        {"wait unityLoadComplete 18446744073709551616", "line 2: \"18446744073709551616\" is too large (at most 2147483647)"},
+        {"frames -99999999999", "line 2: expected a number of at least 0, got \"-99999999999\""},
+        {"wait unityLoadComplete -99999999999", "line 2: expected a number of at least 1, got \"-99999999999\""},
+    };
+    for (const Case& c : cases) {
+        try {
+            ParseHostScript(std::string("# c\n") + c.line);
+            ADD_FAILURE() << c.line;
+        } catch (const ScriptError& e) {
+            EXPECT_EQ(std::string(e.what()), c.problem);
+        }
+    }
+    EXPECT_EQ(ParseHostScript("frames 2147483647").at(0).count, 2147483647);
+}
+
+TEST(HostScript, ReadsABoundedSizeNamingTheOptionAndThePath) {
+    VornTest::TempDir dir;
+    struct Case {
+        std::string path;
+        std::string problem;
+    } cases[] = {
+        {"/dev/zero", "--host-script /dev/zero: larger than 16777216 bytes"},
+        {dir.Path().string(), "--host-script " + dir.Path().string() + ": is a folder"},
+        {dir / "missing.txt", "cannot read host script " + (dir / "missing.txt")},
+    };
+    for (const Case& c : cases) {
+        try {
+            VornStage::ReadHostScript(c.path);
+            ADD_FAILURE() << c.path;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), c.problem);
+        }
+    }
+    // Up to the bound is read as a script.
+    std::string text = "frames 1\n" + std::string(16777216 - 9, '#');
+    std::ofstream(dir / "big.txt", std::ios::binary) << text;
+    EXPECT_EQ(VornStage::ReadHostScript(dir / "big.txt"), text);
+    std::ofstream(dir / "big.txt", std::ios::binary) << text << '#';
+    EXPECT_THROW(VornStage::ReadHostScript(dir / "big.txt"), std::runtime_error);
+}
+
+TEST(StageConfigFile, RefusesAPackageNameTheBootCannotUse) {
+    for (const char* name : {"a/b", "", "..", ".", "a_b", "a b", "/abs", "x\\y"}) {
+        const std::string text = nlohmann::json{{"boot", {{"packageName", name}}}}.dump();
+        try {
+            VornStage::StageConfig::Parse(text, "");
+            ADD_FAILURE() << name;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("\"boot.packageName\" must be one path component without '_', not \"" +
+                                                 std::string(name) + "\""),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+    EXPECT_EQ(VornStage::StageConfig::Parse(R"({"boot":{"packageName":"Other-Package.2"}})", "").packageName,
+              "Other-Package.2");
+}
+
+TEST(StageConfigFile, RefusesAPublicKeyFileThatHoldsNoPublicKey) {
+    VornTest::TempDir dir;
+    auto keys = Engine::Assets::Signature::GenerateKeyPair();
+    std::ofstream(dir / "key.pub", std::ios::binary) << keys.publicPem;
+    std::ofstream(dir / "key.hex", std::ios::binary) << keys.publicHex << "\n";
+    std::ofstream(dir / "private.pem", std::ios::binary) << keys.privatePem;
+    std::ofstream(dir / "empty", std::ios::binary);
+    {
+        // Random bytes, and a file far larger than any key (most of it a hole).
+        std::ofstream random(dir / "random", std::ios::binary);
+        std::uint32_t x = 12345;
+        for (int i = 0; i < (1 << 20); ++i) {
+            x = x * 1664525u + 1013904223u;
+            random.put(static_cast<char>(x >> 24));
+        }
+    }
+    fs::copy_file(dir / "random", dir / "huge");
+    fs::resize_file(dir / "huge", 100u << 20);
+    fs::create_directories(dir / "folder");
+    auto configWith = [&](const std::string& keyFile) {
+        std::ofstream(dir / "config.json", std::ios::binary)
+            << nlohmann::json{{"keys", {{"publicKeyFile", keyFile}}}}.dump();
+        return dir / "config.json";
+    };
+    struct Case {
+        std::string keyFile;
+        std::string problem;
+    } cases[] = {
+        {dir / "private.pem", "keys.publicKeyFile " + (dir / "private.pem") + " is not a public key"},
+        {dir / "random", "keys.publicKeyFile " + (dir / "random") + " is not a public key"},
+        {dir / "empty", "keys.publicKeyFile " + (dir / "empty") + " is not a public key"},
+        {dir / "huge", "keys.publicKeyFile " + (dir / "huge") + " is not a public key: larger than 1048576 bytes"},
+        {"/dev/zero", "keys.publicKeyFile /dev/zero is not a public key: larger than 1048576 bytes"},
+        {dir / "folder", "keys.publicKeyFile " + (dir / "folder") + ": is a folder"},
+        {dir / "missing", "cannot read the public key " + (dir / "missing")},
+    };
+    for (const Case& c : cases) {
+        const std::string config = configWith(c.keyFile);
+        try {
+            VornStage::StageConfig::Load(config);
+            ADD_FAILURE() << c.keyFile;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "configuration " + config + ": " + c.problem);
+        }
+    }
+    // Both forms of a public key load, relative to the configuration's folder too.
+    for (const char* keyFile : {"key.pub", "key.hex"}) {
+        auto c = VornStage::StageConfig::Load(configWith(keyFile));
+        EXPECT_EQ(c.publicKeyFile, dir / keyFile);
+        EXPECT_EQ(Engine::Assets::Signature::PublicKeyHex(VornStage::StageConfig::ReadPublicKeyFile(*c.publicKeyFile)),
+                  keys.publicHex);
     }
 }
 

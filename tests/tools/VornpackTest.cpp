@@ -2,12 +2,17 @@
 #include <openssl/evp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <dlfcn.h>
+#include <elf.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "engine/assets/Bundle.h"
+#include "engine/assets/Integrity.h"
 #include "engine/assets/Manifest.h"
 #include "engine/assets/PackageTree.h"
 #include "engine/assets/SceneDescription.h"
@@ -67,6 +72,37 @@ std::vector<uint8_t> ReadAll(const fs::path& p) {
     return b;
 }
 
+// The smallest shared object header a loader of this machine takes: ELF header and one
+// program header, then `tail` bytes. `change` spoils one field.
+std::vector<uint8_t> SharedObject(std::size_t tail = 0, const std::function<void(Elf64_Ehdr&)>& change = {}) {
+    Elf64_Ehdr h{};
+    std::memcpy(h.e_ident, ELFMAG, SELFMAG);
+    h.e_ident[EI_CLASS] = ELFCLASS64;
+    h.e_ident[EI_DATA] = ELFDATA2LSB;
+    h.e_ident[EI_VERSION] = EV_CURRENT;
+    h.e_type = ET_DYN;
+#if defined(__aarch64__)
+    h.e_machine = EM_AARCH64;
+#else
+    h.e_machine = EM_X86_64;
+#endif
+    h.e_version = EV_CURRENT;
+    h.e_phoff = sizeof(Elf64_Ehdr);
+    h.e_ehsize = sizeof(Elf64_Ehdr);
+    h.e_phentsize = sizeof(Elf64_Phdr);
+    h.e_phnum = 1;
+    if (change) change(h);
+    std::vector<uint8_t> bytes(sizeof h + sizeof(Elf64_Phdr) + tail, 0);
+    std::memcpy(bytes.data(), &h, sizeof h);
+    for (std::size_t i = 0; i < tail; ++i) bytes[sizeof h + sizeof(Elf64_Phdr) + i] = static_cast<uint8_t>(i * 7);
+    return bytes;
+}
+
+void WriteBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
 // Base64 of the UTF-8 bytes of the module password: the key text modules are packed with.
 std::string KeyText() {
     std::string pw = EncryptionSettings::ModulePassword();
@@ -84,7 +120,7 @@ protected:
     fs::path server = dir.Path() / "server";
     fs::path builtin = dir.Path() / "builtin";
     fs::path log = dir.Path() / "log.txt";
-    std::vector<uint8_t> module{'\x7f', 'E', 'L', 'F', 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+    std::vector<uint8_t> module = SharedObject(17);
 
     RunResult Run(const std::vector<std::string>& args) { return Vornpack(args, log); }
 
@@ -99,8 +135,10 @@ protected:
         auto image = Engine::Modules::MetadataImage::Write({"some_symbol"});
         std::ofstream(dir.Path() / "meta.img", std::ios::binary)
             .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-        std::ofstream(dir.Path() / "logic.so", std::ios::binary)
-            .write(reinterpret_cast<const char*>(module.data()), static_cast<std::streamsize>(module.size()));
+        WriteBytes(dir.Path() / "logic.so", module);
+        // keygen replaces no key: the cases that set up again make their keys anew.
+        fs::remove(dir.Path() / "key.pem");
+        fs::remove(dir.Path() / "key.pub");
         ASSERT_EQ(Run({"keygen", "--private", dir / "key.pem", "--public", dir / "key.pub"}).code, 0);
     }
 
@@ -302,7 +340,7 @@ TEST_F(VornpackTest, EncryptAndDecryptModuleFiles) {
     fs::path in = dir.Path() / "logic.so", enc = dir.Path() / "logic.enc", dec = dir.Path() / "logic.dec";
     ASSERT_EQ(Run({"encrypt", in, enc}).code, 0);
     auto e = ReadAll(enc);
-    EXPECT_EQ(e.size(), 10u + 32u);  // 17 plain bytes: header and two blocks
+    EXPECT_EQ(e.size(), 10u + 144u);  // 137 plain bytes: header and nine blocks
     auto viaLibrary = AESEncrypt::Decrypt(std::span(e).subspan(10), KeyText());
     ASSERT_TRUE(viaLibrary);
     EXPECT_EQ(*viaLibrary, module);
@@ -362,13 +400,207 @@ TEST_F(VornpackTest, OutputsReplaceOnlyRegularFiles) {
     EXPECT_TRUE(fs::is_symlink(folderLink));
     EXPECT_FALSE(fs::exists(dir.Path() / "k.pem"));
 
-    // A link to a regular file is written through as before: the link is replaced, its file kept.
-    fs::path file = dir.Path() / "file", fileLink = dir.Path() / "file-link";
-    WriteText(file, "kept");
-    fs::create_symlink(file, fileLink);
-    EXPECT_EQ(Run({"encrypt", in, fileLink}).code, 0);
-    EXPECT_EQ(ReadAll(fileLink).size(), 42u);
-    EXPECT_EQ(ReadAll(file).size(), 4u);
+}
+
+TEST_F(VornpackTest, EveryOutputThroughALinkWritesTheFileItNamesAndKeepsTheLink) {
+    fs::path in = dir.Path() / "logic.so", enc = dir.Path() / "logic.enc";
+    ASSERT_EQ(Run({"encrypt", in, enc}).code, 0);
+    const fs::path links = dir.Path() / "links", store = dir.Path() / "store";
+    fs::create_directories(links);
+    fs::create_directories(store);
+    const fs::path serverRecord = server / "DefaultPackage_1.0.0.version";
+    const fs::path builtinRecord = builtin / "BuildinFiles" / "DefaultPackage" / "DefaultPackage_buildin.version";
+    struct Case {
+        const char* what;
+        fs::path link;
+        bool fileExists;  // the file the link names is there before (keygen makes keys only anew)
+        std::function<RunResult()> run;
+    } cases[] = {
+        {"encrypt output", links / "out.enc", true, [&] { return Run({"encrypt", in, links / "out.enc"}); }},
+        {"decrypt output", links / "out.so", true, [&] { return Run({"decrypt", enc, links / "out.so"}); }},
+        {"keygen private key", links / "k.pem", false,
+         [&] { return Run({"keygen", "--private", links / "k.pem", "--public", dir / "k.pub"}); }},
+        {"keygen public key", links / "k2.pub", false,
+         [&] { return Run({"keygen", "--private", dir / "k2.pem", "--public", links / "k2.pub"}); }},
+        {"build server tree file", serverRecord, true, [&] { return Run(BuildArgs()); }},
+        {"build built-in tree file", builtinRecord, true, [&] { return Run(BuildArgs()); }},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = store / (std::string(c.what) + ".file");
+        if (c.fileExists) WriteText(file, "old");
+        fs::create_directories(c.link.parent_path());
+        fs::remove(c.link);  // a tree an earlier case built
+        const fs::path text = fs::relative(file, c.link.parent_path());
+        fs::create_symlink(text, c.link);
+        auto r = c.run();
+        EXPECT_EQ(r.code, 0) << c.what << "\n" << r.output;
+        ASSERT_TRUE(fs::is_symlink(c.link)) << c.what;
+        EXPECT_EQ(fs::read_symlink(c.link), text) << c.what;
+        ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << c.what;
+        EXPECT_NE(ReadAll(file), (std::vector<uint8_t>{'o', 'l', 'd'})) << c.what;
+    }
+    EXPECT_EQ(ReadAll(store / "decrypt output.file"), module);
+    EXPECT_EQ(ReadAll(store / "encrypt output.file"), ReadAll(enc));
+    // The trees read through their links are whole.
+    EXPECT_EQ(Verify(server).code, 0) << Verify(server).output;
+    auto r = Run({"verify", "--tree", builtin.string(), "--builtin", "--package", "DefaultPackage", "--public-key",
+                  dir / "key.pub"});
+    EXPECT_EQ(r.code, 0) << r.output;
+}
+
+TEST_F(VornpackTest, EncryptAndDecryptRefuseOneFileAsInputAndOutput) {
+    fs::path plain = dir.Path() / "plain.so", enc = dir.Path() / "plain.enc";
+    WriteBytes(plain, module);
+    ASSERT_EQ(Run({"encrypt", plain, enc}).code, 0);
+    fs::create_directories(dir.Path() / "sub");
+    for (const fs::path& file : {plain, enc}) {
+        const std::string name = file.filename().string();
+        const fs::path link = dir.Path() / ("link-" + name), chain = dir.Path() / "sub" / ("chain-" + name),
+                       hard = dir.Path() / ("hard-" + name);
+        fs::create_symlink(name, link);
+        fs::create_symlink("../link-" + name, chain);
+        fs::create_hard_link(file, hard);
+        const std::vector<uint8_t> before = ReadAll(file);
+        const char* command = file == plain ? "encrypt" : "decrypt";
+        for (const std::string& out : {file.string(), (dir.Path() / "." / name).string(),
+                                       (dir.Path() / "sub" / ".." / name).string(), link.string(), chain.string(),
+                                       hard.string()}) {
+            auto r = Run({command, file, out});
+            EXPECT_EQ(r.code, 1) << command << " " << out << "\n" << r.output;
+            EXPECT_NE(r.output.find("vornpack: input and output name the same file"), std::string::npos) << r.output;
+            EXPECT_EQ(ReadAll(file), before) << command << " " << out;
+            EXPECT_TRUE(fs::is_symlink(link));
+        }
+    }
+}
+
+TEST_F(VornpackTest, DecryptWritesOnlyASharedObjectTheStageCouldLoad) {
+    fs::path enc = dir.Path() / "logic.enc";
+    ASSERT_EQ(Run({"encrypt", dir / "logic.so", enc}).code, 0);
+    const std::vector<uint8_t> file = ReadAll(enc);
+    const auto cipher = std::span(file).subspan(AESEncrypt::AES_HEAD.size());
+    // Passwords that the padding alone would take: about one in 256.
+    std::vector<std::string> passingPadding;
+    for (int i = 0; i < 4000 && passingPadding.size() < 4; ++i) {
+        std::string password = "Wrongpasswrd_" + std::to_string(i);
+        std::string keyText(4 * ((password.size() + 2) / 3) + 1, '\0');
+        keyText.resize(static_cast<std::size_t>(
+            EVP_EncodeBlock(reinterpret_cast<unsigned char*>(keyText.data()),
+                            reinterpret_cast<const unsigned char*>(password.data()), static_cast<int>(password.size()))));
+        if (AESEncrypt::Decrypt(cipher, keyText)) passingPadding.push_back(password);
+    }
+    ASSERT_FALSE(passingPadding.empty());
+    for (const std::string& password : passingPadding) {
+        auto r = Run({"decrypt", enc, dir / "wrong", "--password", password});
+        EXPECT_EQ(r.code, 1) << password << "\n" << r.output;
+        EXPECT_NE(r.output.find("vornpack: " + enc.string() + " does not decrypt with this key and IV"), std::string::npos)
+            << r.output;
+        EXPECT_FALSE(fs::exists(dir.Path() / "wrong")) << password;
+    }
+
+    // Under the right password, content no loader here would take reads as a wrong password too.
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> plain;
+    } cases[] = {
+        {"text", {'h', 'e', 'l', 'l', 'o'}},
+        {"empty", {}},
+        {"header cut short", [&] { auto b = SharedObject(); b.resize(40); return b; }()},
+        {"no ELF mark", SharedObject(0, [](Elf64_Ehdr& h) { h.e_ident[EI_MAG1] = 'X'; })},
+        {"32-bit class", SharedObject(0, [](Elf64_Ehdr& h) { h.e_ident[EI_CLASS] = ELFCLASS32; })},
+        {"big-endian", SharedObject(0, [](Elf64_Ehdr& h) { h.e_ident[EI_DATA] = ELFDATA2MSB; })},
+        {"another machine", SharedObject(0, [](Elf64_Ehdr& h) { h.e_machine = EM_RISCV; })},
+        {"an executable", SharedObject(0, [](Elf64_Ehdr& h) { h.e_type = ET_EXEC; })},
+        {"a relocatable object", SharedObject(0, [](Elf64_Ehdr& h) { h.e_type = ET_REL; })},
+        {"program headers past the end", SharedObject(0, [](Elf64_Ehdr& h) { h.e_phnum = 3; })},
+        {"program header size", SharedObject(0, [](Elf64_Ehdr& h) { h.e_phentsize = 32; })},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(dir.Path() / "content", c.plain);
+        ASSERT_EQ(Run({"encrypt", dir / "content", dir / "content.enc"}).code, 0) << c.what;
+        auto r = Run({"decrypt", dir / "content.enc", dir / "content.dec"});
+        EXPECT_EQ(r.code, 1) << c.what << "\n" << r.output;
+        EXPECT_NE(r.output.find("does not decrypt with this key and IV"), std::string::npos) << c.what << r.output;
+        EXPECT_FALSE(fs::exists(dir.Path() / "content.dec")) << c.what;
+    }
+    // A larger shared object, and a real one of this machine (the engine library), decrypt.
+    Dl_info engine{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&Engine::Assets::Sha256), &engine), 0);
+    for (const std::vector<uint8_t>& plain : {SharedObject(5000), ReadAll(engine.dli_fname)}) {
+        WriteBytes(dir.Path() / "content", plain);
+        ASSERT_EQ(Run({"encrypt", dir / "content", dir / "content.enc"}).code, 0);
+        auto r = Run({"decrypt", dir / "content.enc", dir / "content.dec"});
+        EXPECT_EQ(r.code, 0) << r.output;
+        EXPECT_EQ(ReadAll(dir.Path() / "content.dec"), plain);
+        fs::remove(dir.Path() / "content.dec");
+    }
+
+    // The limit of the format is told where decrypt is described.
+    auto help = Run({"decrypt", "--help"});
+    EXPECT_EQ(help.code, 0);
+    const std::string line = "the module format cannot always tell a wrong password";
+    EXPECT_NE(help.output.find(line), std::string::npos) << help.output;
+    std::ifstream readme(std::string(VORN_SOURCE_DIR) + "/README.md");
+    EXPECT_NE(std::string(std::istreambuf_iterator<char>(readme), {}).find(line), std::string::npos);
+}
+
+TEST_F(VornpackTest, KeygenRefusesAnExistingKeyFile) {
+    fs::path priv = dir.Path() / "k.pem", pub = dir.Path() / "k.pub";
+    struct Case {
+        const char* what;
+        bool privateThere, publicThere;
+        std::string problem;
+    } cases[] = {
+        {"private key there", true, false, "--private " + priv.string() + " exists"},
+        {"public key there", false, true, "--public " + pub.string() + " exists"},
+        {"both there", true, true, "--private " + priv.string() + " exists"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(priv);
+        fs::remove(pub);
+        if (c.privateThere) WriteText(priv, "old private");
+        if (c.publicThere) WriteText(pub, "old public");
+        auto r = Run({"keygen", "--private", priv, "--public", pub});
+        EXPECT_EQ(r.code, 1) << c.what << "\n" << r.output;
+        EXPECT_NE(r.output.find("vornpack: " + c.problem), std::string::npos) << c.what << "\n" << r.output;
+        EXPECT_EQ(fs::exists(priv), c.privateThere) << c.what;
+        EXPECT_EQ(fs::exists(pub), c.publicThere) << c.what;
+        if (c.privateThere) {
+            EXPECT_EQ(ReadAll(priv).size(), 11u) << c.what;
+        }
+        if (c.publicThere) {
+            EXPECT_EQ(ReadAll(pub).size(), 10u) << c.what;
+        }
+    }
+    // Once both are out of the way the pair is made.
+    fs::remove(priv);
+    fs::remove(pub);
+    EXPECT_EQ(Run({"keygen", "--private", priv, "--public", pub}).code, 0);
+}
+
+TEST_F(VornpackTest, BuildRemovesTheTemporariesOfAKilledBuild) {
+    ASSERT_EQ(Run(BuildArgs()).code, 0);
+    pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    int status = 0;
+    waitpid(ended, &status, 0);
+    const fs::path builtinFolder = builtin / "BuildinFiles" / "DefaultPackage";
+    const std::string dead = ".0123456789abcdef.tmp." + std::to_string(ended) + ".0";
+    const std::string deadOther = ".fedcba9876543210.tmp." + std::to_string(ended) + ".17";
+    // A writer still alive (this test) keeps its temporary; files of other kinds are no temporaries.
+    const std::string live = ".00000000000000aa.tmp." + std::to_string(getpid()) + ".3";
+    const std::vector<std::string> kept = {live, ".hidden", ".0123456789ABCDEF.tmp." + std::to_string(ended) + ".0",
+                                           "x.tmp." + std::to_string(ended) + ".0"};
+    for (const fs::path& folder : {server, builtinFolder}) {
+        for (const std::string& name : {dead, deadOther}) WriteText(folder / name, "half a bundle");
+        for (const std::string& name : kept) WriteText(folder / name, "kept");
+    }
+    ASSERT_EQ(Run(BuildArgs()).code, 0);
+    for (const fs::path& folder : {server, builtinFolder}) {
+        EXPECT_FALSE(fs::exists(folder / dead)) << folder;
+        EXPECT_FALSE(fs::exists(folder / deadOther)) << folder;
+        for (const std::string& name : kept) EXPECT_TRUE(fs::exists(folder / name)) << folder / name;
+    }
 }
 
 TEST_F(VornpackTest, KeygenRefusesOneFileForBothKeys) {

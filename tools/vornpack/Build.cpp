@@ -17,6 +17,7 @@
 #include "engine/assets/SafeName.h"
 #include "engine/assets/SceneDescription.h"
 #include "engine/assets/Signature.h"
+#include "engine/core/AtomicFile.h"
 #include "engine/modules/MetadataImage.h"
 #include "startup/AESEncrypt.h"
 
@@ -216,11 +217,16 @@ void Build(const BuildOptions& o) {
     OPENSSL_cleanse(keyPem.data(), keyPem.size());
     server.signature.assign(sig.begin(), sig.end());
 
+    // Bundle and manifest names change with their content, so what a killed build left is no
+    // temporary of a file this build writes: clear the trees of them first.
+    const fs::path builtinFolder = PackageTree::BuiltinFolder(o.builtinOut, o.package);
+    Engine::RemoveStaleTemporaries(o.serverOut.string());
+    Engine::RemoveStaleTemporaries(builtinFolder.string());
     server.versions = {o.version};
     PackageTree::Write(o.serverOut, server);
     PackageTree::Contents builtin = server;
     builtin.versions = {std::string(PackageTree::kBuildinVersion), o.version};
-    PackageTree::Write(PackageTree::BuiltinFolder(o.builtinOut, o.package), builtin);
+    PackageTree::Write(builtinFolder, builtin);
 
     std::string crc = Crc32Text(server.manifest);
     std::cout << "package " << o.package << " " << o.version << ": " << manifest.assets.size() << " files in "

@@ -13,6 +13,7 @@
 #include "startup/AESEncrypt.h"
 #include "startup/EncryptionSettings.h"
 #include "tools/vornpack/Build.h"
+#include "tools/vornpack/SharedObject.h"
 
 namespace fs = std::filesystem;
 using namespace Engine::Assets;
@@ -63,10 +64,18 @@ void ApplySecrets(const std::string& iv) {
 // Packing applies the stage's rule, so a module the tool writes is one the stage will load.
 void ApplyModulePassword(const std::string& password) { EncryptionSettings::SetModulePassword(password); }
 
+// The same file through any spelling: links and "." or ".." resolved, or, where both exist, one
+// device and inode (hard links).
 bool SameFile(const fs::path& a, const fs::path& b) {
     std::error_code ec;
     if (fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec) && !ec) return true;
     return fs::equivalent(a, b, ec);
+}
+
+// keygen makes a key pair anew and never replaces a key that may be in use.
+void RefuseExistingKey(const char* option, const std::string& path) {
+    std::error_code ec;
+    if (fs::exists(path, ec)) throw std::runtime_error(std::string(option) + " " + path + " exists; keygen replaces no key");
 }
 
 }  // namespace
@@ -99,6 +108,8 @@ int main(int argc, char** argv) {
     bool useKeyText = false;
     auto* enc = app.add_subcommand("encrypt", "encrypt a file into the module format");
     auto* dec = app.add_subcommand("decrypt", "decrypt a file of the module format");
+    dec->footer("Only a shared object the stage could load is written: the module format cannot always tell a "
+                "wrong password.");
     std::string password = EncryptionSettings::ModulePassword();
     for (auto* sub : {enc, dec}) {
         sub->add_option("input", in, "input file")->required();
@@ -140,6 +151,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (enc->parsed() || dec->parsed()) {
+            if (SameFile(in, out)) throw std::runtime_error("input and output name the same file");
             ApplySecrets(iv);
             useKeyText = !keyText.empty();
             if (enc->parsed() && !useKeyText) ApplyModulePassword(password);
@@ -158,6 +170,11 @@ int main(int argc, char** argv) {
             } else {
                 if (!marked) throw std::runtime_error(in + " is not an encrypted module file");
                 auto plain = AESEncrypt::Decrypt(std::span(bytes).subspan(AESEncrypt::AES_HEAD.size()), key);
+                // The padding passes about one wrong key in 256; a module must also be one the stage loads.
+                if (plain && !VornPack::IsLoadableSharedObject(*plain)) {
+                    OPENSSL_cleanse(plain->data(), plain->size());
+                    plain.reset();
+                }
                 if (!plain) throw std::runtime_error(in + " does not decrypt with this key and IV");
                 result = std::move(*plain);
             }
@@ -171,6 +188,8 @@ int main(int argc, char** argv) {
             if (SameFile(privateOut, publicOut)) throw std::runtime_error("--private and --public name the same file");
             Engine::CheckReplaceable(privateOut);
             Engine::CheckReplaceable(publicOut);
+            RefuseExistingKey("--private", privateOut);
+            RefuseExistingKey("--public", publicOut);
             auto keys = Signature::GenerateKeyPair();
             WriteFileAtomic(privateOut, keys.privatePem, 0600);
             WriteFileAtomic(publicOut, keys.publicPem);
