@@ -68,7 +68,7 @@ TEST(GfxTexture, HalfEncodersKeepValuesBeyondTheRangeAtTheLargestHalf) {
                           {6e-8f, 0x0001},     {65503.0f, 0x7bff},   {32768.0f, 0x7800}};
     for (const Case& c : cases) {
         EXPECT_EQ(ToHalf(c.in), c.bits) << c.in;
-        std::byte texel[8];
+        std::byte texel[16]{};  // room for any precision's texel
         Encode({c.in, c.in, c.in, c.in}, {4, ChannelPrecision::Half}, texel);
         std::uint16_t h[4];
         std::memcpy(h, texel, 8);
@@ -76,7 +76,7 @@ TEST(GfxTexture, HalfEncodersKeepValuesBeyondTheRangeAtTheLargestHalf) {
         EXPECT_EQ(Decode(texel, ChannelPrecision::Half).r, FromHalf(c.bits)) << c.in;
     }
     EXPECT_TRUE(std::isnan(FromHalf(ToHalf(std::numeric_limits<float>::quiet_NaN()))));
-    std::byte texel[8];
+    std::byte texel[16]{};
     Encode({std::numeric_limits<float>::quiet_NaN(), 0, 0, 1}, {4, ChannelPrecision::Half}, texel);
     EXPECT_TRUE(std::isnan(Decode(texel, ChannelPrecision::Half).r)) << "NaN stays NaN";
 }
