@@ -79,9 +79,11 @@ Json NumberFromText(std::string_view text) {
 Json Parse(std::string_view text, int maxDepth) {
     // The nesting cap is checked by a scan ahead of the parse: the parser's callback form would cost
     // several allocations per text. Brackets inside strings do not count; malformed text is left to
-    // the parser.
+    // the parser. The scan also finds the first NUL byte outside strings, where the parser ends its
+    // input whatever the length it was given.
     int depth = 0;
     bool inString = false;
+    std::size_t nul = std::string_view::npos;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (inString) {
@@ -96,9 +98,29 @@ Json Parse(std::string_view text, int maxDepth) {
                 throw DepthExceeded("JSON nesting deeper than " + std::to_string(maxDepth) + " levels");
         } else if (c == ']' || c == '}') {
             --depth;
+        } else if (c == '\0' && nul == std::string_view::npos) {
+            nul = i;
         }
     }
-    return Json::parse(text.begin(), text.end(), nullptr, true, false);
+    Json value = Json::parse(text.begin(), text.end(), nullptr, true, false);
+    // The parser took the text up to that byte as the whole input; the byte and what follows are
+    // content after the value.
+    if (nul != std::string_view::npos) {
+        nlohmann::detail::position_t at;
+        at.chars_read_total = nul + 1;
+        for (std::size_t i = 0; i < nul; ++i) {
+            if (text[i] == '\n') {
+                ++at.lines_read;
+                at.chars_read_current_line = 0;
+            } else {
+                ++at.chars_read_current_line;
+            }
+        }
+        ++at.chars_read_current_line;
+        throw Json::parse_error::create(101, at, "syntax error while parsing value - unexpected NUL byte; expected end of input",
+                                        nullptr);
+    }
+    return value;
 }
 
 std::string Dump(const Json& value, bool indented) {

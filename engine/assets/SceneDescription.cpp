@@ -5,6 +5,9 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 Json ParseObject(std::string_view text) {
+    // The parser ends its input at a NUL byte; JSON text never holds one (not even in a string), so
+    // a text with one is refused rather than read up to it.
+    if (text.find('\0') != std::string_view::npos) return Json();
     Json j = Json::parse(text.begin(), text.end(), nullptr, false);
     return j.is_object() ? j : Json();
 }

@@ -21,6 +21,8 @@ std::optional<PackageVersionRecord> PackageVersionRecord::Parse(std::string_view
         return std::nullopt;
     };
     if (text.size() > kMaxTextSize) return fail("too large");
+    // The parser ends its input at a NUL byte; JSON text never holds one, so none is read up to.
+    if (text.find('\0') != std::string_view::npos) return fail("not a JSON object");
     auto j = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
     if (j.is_discarded() || !j.is_object()) return fail("not a JSON object");
     auto crc = j.find("crc");

@@ -44,7 +44,11 @@ void LoadLocked(State& s) {
     if (!in) return;
     std::stringstream buf;
     buf << in.rdbuf();
-    nlohmann::json j = nlohmann::json::parse(buf.str(), nullptr, false);
+    const std::string text = buf.str();
+    // The parser ends its input at a NUL byte; JSON text never holds one, so a file with one is
+    // damaged, not read up to it.
+    nlohmann::json j = text.find('\0') == std::string::npos ? nlohmann::json::parse(text, nullptr, false)
+                                                             : nlohmann::json(nlohmann::json::value_t::discarded);
     if (j.is_discarded() || !j.is_object()) {
         Log::Warning("Prefs: '" + path + "' is damaged; starting with no preferences");
         return;

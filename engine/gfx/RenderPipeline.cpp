@@ -73,7 +73,9 @@ void RenderPipeline::RemoveCamera(const CameraPtr& camera) {
 
 void RenderPipeline::Render() {
     ++frames_;
-    RenderTexturePool::Shared().EndFrame();
+    // Inside the frame loop the loop ages the pools, once per frame; a frame rendered on its own
+    // ages them here.
+    if (!Runtime::InFrame()) RenderTexturePool::Shared().EndFrame();
     if (cameras_.empty()) return;
     VolumeManager::Instance().Update();
     std::vector<CameraPtr> order = cameras_;

@@ -98,7 +98,8 @@ public:
     void RemoveCamera(const CameraPtr& camera);
     const std::vector<CameraPtr>& cameras() const { return cameras_; }
 
-    // One frame of every camera.
+    // One frame of every camera. Called outside the frame loop, it also ages the pools of
+    // temporaries and texel blocks, as the loop does once per frame.
     void Render();
     void RenderCamera(Camera& camera);
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
 #include "engine/gfx/RenderTexturePool.h"
 
 namespace Engine::Gfx {
@@ -131,6 +132,14 @@ void RenderTexturePool::EndFrame() {
     dropped.clear();  // their storage goes back to the block pool, which ages it in turn
     TexelStorage::AgePool();
 }
+
+namespace {
+// The frame loop ages the pools once per frame, whatever renders: textures dropped by a program
+// that draws without the camera pipeline, or draws nothing, give their memory back all the same.
+// First in the render phase, ahead of the pipeline's cameras, registered when the library loads.
+const std::uint64_t g_agePoolsEachFrame =
+    Runtime::AddFrameHook(FramePhase::Render, [] { RenderTexturePool::Shared().EndFrame(); }, true);
+}  // namespace
 
 std::size_t RenderTexturePool::LiveCount() const {
     std::lock_guard lock(mutex_);

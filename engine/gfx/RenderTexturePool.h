@@ -29,8 +29,9 @@ public:
 
     // Drops every idle texture.
     void ReleaseFree();
-    // Once per frame (the pipeline calls it): idle textures and idle texel blocks unused for more
-    // than a few frames are dropped.
+    // Once per frame (the frame loop calls it, whatever renders, and the pipeline for a frame it
+    // renders outside the loop): idle textures and idle texel blocks unused for more than a few
+    // frames are dropped.
     void EndFrame();
 
 private:

@@ -21,8 +21,9 @@
 namespace Engine::Gfx {
 
 // How a format keeps what is stored into it: how many channels and at which precision.
-// 8-bit channels clamp to [0, 1] and round to 1/255; half channels round to half precision
-// (at most 65504); float channels keep the value.
+// 8-bit channels clamp to [0, 1] and round to 1/255; half channels round to half precision and
+// keep at most 65504 in magnitude (a value beyond, infinity included, stores as +-65504); float
+// channels keep the value.
 enum class ChannelPrecision { Unorm8, Half, Float };
 struct StorageRule {
     int channels = 4;  // 1: r only (g = b = 0, a = 1), 3: rgb (a = 1), 4: rgba
@@ -58,13 +59,14 @@ inline std::uint8_t ToUnorm8(float v) {
     return static_cast<std::uint8_t>(RoundEven(v * 255.0f));
 }
 
-// Nearest half (ties to even); beyond the half range it is infinity, like a half store.
+// Nearest half (ties to even). Beyond the half range, infinity included, it is the largest half
+// of that sign: a stored infinity would turn the blends of bilinear samples into NaN.
 inline std::uint16_t ToHalf(float f) {
     const std::uint32_t x = Bits(f);
     const auto sign = static_cast<std::uint16_t>((x >> 16) & 0x8000u);
     const std::uint32_t ax = x & 0x7fffffffu;
-    if (ax >= 0x7f800000u) return static_cast<std::uint16_t>(sign | (ax > 0x7f800000u ? 0x7e00u : 0x7c00u));
-    if (ax >= 0x477ff000u) return static_cast<std::uint16_t>(sign | 0x7c00u);  // >= 65520
+    if (ax > 0x7f800000u) return static_cast<std::uint16_t>(sign | 0x7e00u);    // NaN
+    if (ax >= 0x477ff000u) return static_cast<std::uint16_t>(sign | 0x7bffu);  // >= 65520: 65504
     if (ax < 0x38800000u) {  // below 2^-14: multiples of 2^-24
         float a;
         std::memcpy(&a, &ax, 4);
@@ -135,9 +137,14 @@ inline void Store4(__m128 v, ChannelPrecision precision, std::byte* p) {
             std::memcpy(p, &b, 4);
             return;
         }
-        case ChannelPrecision::Half:
+        case ChannelPrecision::Half: {
+            // Into the half range first, as ToHalf does; the bound first in max and min, so that a
+            // NaN lane stays NaN.
+            const __m128 largest = _mm_set1_ps(65504.0f);
+            v = _mm_min_ps(largest, _mm_max_ps(_mm_set1_ps(-65504.0f), v));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_cvtps_ph(v, _MM_FROUND_TO_NEAREST_INT));
             return;
+        }
         case ChannelPrecision::Float: _mm_storeu_ps(reinterpret_cast<float*>(p), v); return;
     }
 }

@@ -40,6 +40,20 @@ TEST_F(BridgeTest, DecodingFailuresTakeTheDataErrorPath) {
     EXPECT_TRUE(rec.events.empty());
 }
 
+TEST_F(BridgeTest, AnArgumentWithANulByteAfterItsObjectIsRefused) {
+    using namespace std::string_literals;
+    for (const std::string& text : {"{\"Params\":[\"x\"]}\0{\"Params\":[\"y\"]}"s, "{\"Params\":[\"x\"]}\0"s}) {
+        EventRecorder rec;
+        VornTest::LogCapture log;
+        bridge->setSongName(text);
+        EXPECT_TRUE(rec.events.empty()) << ::testing::PrintToString(text);
+        auto errors = log.Errors();
+        ASSERT_EQ(errors.size(), 2u) << ::testing::PrintToString(text);
+        EXPECT_TRUE(StartsWith(errors[0], "DeserializeObject Error! " + text + ", ")) << errors[0];
+        EXPECT_EQ(errors[1], "methodParams is Null");
+    }
+}
+
 TEST_F(BridgeTest, HostileNestingIsRefusedNotRecursed) {
     VornTest::LogCapture log;
     const std::string deep = "{\"Params\":[" + std::string(200000, '[') + std::string(200000, ']') + "]}";

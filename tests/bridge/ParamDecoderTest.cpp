@@ -49,6 +49,8 @@ const DecodeCase kCases[] = {
     {"   ", false},
     {R"({"Params":[1]} x)", false},
     {R"({"Params":[1]}{})", false},
+    {R"({"Params":[1]})" + std::string(1, '\0'), false},
+    {R"({"Params":["x"]})" + std::string(1, '\0') + R"({"Params":["y"]})", false},
     {R"({"Params":[1],})", false},
     {R"({"Params":[01]})", false},
     {"{\"Params\":[\"a\tb\"]}", false},

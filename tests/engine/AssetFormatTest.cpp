@@ -349,6 +349,14 @@ TEST(AssetVersionRecord, JsonFormAndRefusals) {
         EXPECT_FALSE(PackageVersionRecord::Parse(text, &error)) << text;
         EXPECT_FALSE(error.empty()) << text;
     }
+    // Only white space may follow the object; a NUL byte is content like any other.
+    const std::string nul(1, '\0');
+    for (const std::string& text : {r.ToJson() + nul, r.ToJson() + nul + R"({"crc":"ff","size":2,"version":2})"}) {
+        std::string error;
+        EXPECT_FALSE(PackageVersionRecord::Parse(text, &error)) << ::testing::PrintToString(text);
+        EXPECT_FALSE(error.empty());
+    }
+    EXPECT_EQ(PackageVersionRecord::Parse(r.ToJson() + " \n"), r);
 }
 
 TEST(AssetSceneDescription, RoundTripAndRefusals) {
@@ -369,10 +377,14 @@ TEST(AssetSceneDescription, RoundTripAndRefusals) {
         R"({"objects":[{"name":"A","components":[{"type":"T","fields":[]}]}]})", R"({"objects":[{}]})",
     };
     for (const char* text : bad) EXPECT_FALSE(SceneDescription::Parse(text)) << text;
+    const std::string nul(1, '\0');
+    EXPECT_FALSE(SceneDescription::Parse(s.ToJson() + nul)) << "a NUL byte after the object is content";
+    EXPECT_FALSE(SceneDescription::Parse(s.ToJson() + nul + R"({"objects":[]})"));
 
     AssetRecord rec{"AppInitDataConfigs", {{"StartSceneAddress", "Scenes/Start.scene"}, {"AotDllList", {"a"}}}};
     EXPECT_EQ(AssetRecord::Parse(rec.ToJson()), rec);
     EXPECT_FALSE(AssetRecord::Parse(R"({"type":"","fields":{}})"));
+    EXPECT_FALSE(AssetRecord::Parse(rec.ToJson() + nul + "x"));
     EXPECT_FALSE(AssetRecord::Parse(R"({"type":"T"})"));
 }
 

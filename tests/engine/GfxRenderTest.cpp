@@ -233,6 +233,77 @@ TEST_F(GfxRender, IdleTemporariesAgeOutOnceAFrame) {
     EXPECT_EQ(pool.FreeCount(), 0u);
 }
 
+// The frame loop ages the pools of temporaries and of texel blocks once per frame, whatever
+// renders: with no camera pipeline at all, or with one that renders a camera in the same frame.
+struct FramePoolCase {
+    const char* name;
+    bool withCamera;
+};
+
+class GfxFramePools : public VornTest::EngineTest, public ::testing::WithParamInterface<FramePoolCase> {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        RenderTexturePoolAccess::Reset(RenderTexturePool::Shared());
+        TexelStorage::TrimPool();
+        JobSystem::SetWorkerCount(0);
+    }
+    void TearDown() override {
+        if (camera) RenderPipeline::Current().RemoveCamera(camera);
+        RenderTexturePoolAccess::Reset(RenderTexturePool::Shared());
+        TexelStorage::TrimPool();
+        EngineTest::TearDown();
+    }
+    // The pipeline is only touched where the case asks for it: a program without one never makes it.
+    void RenderACameraEachFrame() {
+        camera = std::make_shared<Camera>();
+        RenderPipeline::Current().AddCamera(camera);
+        Frame();  // the camera's own colour target is made here, once
+        TexelStorage::TrimPool();
+    }
+    CameraPtr camera;
+};
+
+TEST_P(GfxFramePools, IdleMemoryIsKeptEightFramesAndFreedOnTheNinth) {
+    if (GetParam().withCamera) RenderACameraEachFrame();
+    { Texture2D picture(1920, 1080); }  // its device and readable copies go back to the pool
+    auto temporary = RenderTexture::GetTemporary(1920, 1080, 0, RenderTextureFormat::DefaultHDR);
+    RenderTexture::ReleaseTemporary(temporary);
+    temporary.reset();
+    const std::size_t given = TexelStorage::IdleBytes();
+    EXPECT_EQ(given, std::size_t{1920} * 1080 * 4 * 2);
+    EXPECT_EQ(RenderTexturePool::Shared().FreeCount(), 1u);
+    for (int frame = 1; frame <= 8; ++frame) {
+        Frame();
+        ASSERT_EQ(TexelStorage::IdleBytes(), given) << "frame " << frame << ": kept while it may be used again";
+        ASSERT_EQ(RenderTexturePool::Shared().FreeCount(), 1u) << "frame " << frame;
+    }
+    Frame();
+    EXPECT_EQ(RenderTexturePool::Shared().FreeCount(), 0u);
+    // The dropped temporary's storage is now idle in turn, and ages out the same way.
+    EXPECT_EQ(TexelStorage::IdleBytes(), std::size_t{1920} * 1080 * 8);
+    Frame(9);
+    EXPECT_EQ(TexelStorage::IdleBytes(), 0u);
+}
+
+// One picture of a new size every frame, as a loader of outside pictures makes them: the memory
+// held idle stops growing once the oldest blocks age out.
+TEST_P(GfxFramePools, IdleMemoryLevelsOffWhenEachFrameDropsATextureOfANewSize) {
+    if (GetParam().withCamera) RenderACameraEachFrame();
+    for (int frame = 1; frame <= 100; ++frame) {
+        const int width = 640 + 4 * frame;
+        { Texture2D picture(width, 360); }  // two blocks: the device and the readable copy
+        Frame();
+        ASSERT_LE(TexelStorage::IdleBytes(), std::size_t{9} * 2 * width * 360 * 4)
+            << "frame " << frame << ": more than nine frames of pictures held idle";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, GfxFramePools,
+                         ::testing::Values(FramePoolCase{"WithoutAPipeline", false},
+                                           FramePoolCase{"WithACameraRendering", true}),
+                         [](const ::testing::TestParamInfo<FramePoolCase>& info) { return info.param.name; });
+
 TEST_F(GfxRender, ReleasingAForeignOrTwiceReleasedTextureOnlyWarns) {
     VornTest::LogCapture logs;
     auto t = RenderTexture::GetTemporary(8, 8);

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 #include "engine/gfx/RenderTexture.h"
+#include "engine/gfx/TexelStorage.h"
 #include "engine/gfx/Texture2D.h"
 
 using namespace Engine::Gfx;
@@ -39,10 +43,61 @@ INSTANTIATE_TEST_SUITE_P(
         StoreCase{TextureFormat::ARGB32, {kNaN, 0.2f, 1.0f, 0.0f}, {0.0f, 51 / 255.0f, 1.0f, 0.0f}},
         StoreCase{TextureFormat::RGB24, {0.1f, 7.0f, -1.0f, 0.25f}, {26 / 255.0f, 1.0f, 0.0f, 1.0f}},
         StoreCase{TextureFormat::R8, {0.75f, 0.9f, 0.9f, 0.1f}, {191 / 255.0f, 0.0f, 0.0f, 1.0f}},
-        // HDR formats keep values above 1; half rounds to 11 significant bits.
+        // HDR formats keep values above 1; half rounds to 11 significant bits, and a value beyond
+        // its range, infinity included, keeps the largest half of its sign.
         StoreCase{TextureFormat::RGBAHalf, {3.0f, -2.5f, 1.0009765625f + 0.0001f, 70000.0f},
-                  {3.0f, -2.5f, 1.0009765625f, std::numeric_limits<float>::infinity()}},
+                  {3.0f, -2.5f, 1.0009765625f, 65504.0f}},
+        StoreCase{TextureFormat::RGBAHalf, {65519.0f, 65520.0f, -1e9f, std::numeric_limits<float>::infinity()},
+                  {65504.0f, 65504.0f, -65504.0f, 65504.0f}},
+        StoreCase{TextureFormat::RGBAHalf, {-std::numeric_limits<float>::infinity(), 65504.0f, -65504.0f, 6e-8f},
+                  {-65504.0f, 65504.0f, -65504.0f, 5.9604645e-8f}},
         StoreCase{TextureFormat::RGBAFloat, {3.25f, -7.0f, 1e-7f, 12345.678f}, {3.25f, -7.0f, 1e-7f, 12345.678f}}));
+
+// Both half encoders (the hardware one where the build has it, and the scalar one of the
+// table path) keep a value beyond the half range at the largest half, and agree bit for bit.
+TEST(GfxTexture, HalfEncodersKeepValuesBeyondTheRangeAtTheLargestHalf) {
+    using namespace TexelCodec;
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float in;
+        std::uint16_t bits;
+    };
+    const Case cases[] = {{65504.0f, 0x7bff},  {65519.996f, 0x7bff}, {65520.0f, 0x7bff}, {70000.0f, 0x7bff},
+                          {3.4e38f, 0x7bff},   {inf, 0x7bff},        {-65520.0f, 0xfbff}, {-inf, 0xfbff},
+                          {1.0f, 0x3c00},      {-2.5f, 0xc100},      {0.0f, 0x0000},      {-0.0f, 0x8000},
+                          {6e-8f, 0x0001},     {65503.0f, 0x7bff},   {32768.0f, 0x7800}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(ToHalf(c.in), c.bits) << c.in;
+        std::byte texel[16]{};  // room for any precision's texel
+        Encode({c.in, c.in, c.in, c.in}, {4, ChannelPrecision::Half}, texel);
+        std::uint16_t h[4];
+        std::memcpy(h, texel, 8);
+        EXPECT_EQ(h[0], c.bits) << c.in;
+        EXPECT_EQ(Decode(texel, ChannelPrecision::Half).r, FromHalf(c.bits)) << c.in;
+    }
+    EXPECT_TRUE(std::isnan(FromHalf(ToHalf(std::numeric_limits<float>::quiet_NaN()))));
+    std::byte texel[16]{};
+    Encode({std::numeric_limits<float>::quiet_NaN(), 0, 0, 1}, {4, ChannelPrecision::Half}, texel);
+    EXPECT_TRUE(std::isnan(Decode(texel, ChannelPrecision::Half).r)) << "NaN stays NaN";
+}
+
+// A bilinear sample next to an over-range half texel is a finite blend, the same as next to the
+// largest half.
+TEST(GfxTexture, BilinearSamplesBesideAnOverRangeHalfTexelStayFinite) {
+    auto sampled = [](float bright) {
+        Texture2D tex(4, 1, TextureFormat::RGBAHalf);
+        tex.SetPixel(1, 0, {bright, bright, bright, 1});
+        tex.Apply();
+        std::vector<float> out;
+        for (float u : {0.25f, 0.3125f, 0.375f, 0.4375f, 0.5f}) out.push_back(tex.SampleBilinear(u, 0.5f).r);
+        return out;
+    };
+    const std::vector<float> largest = sampled(65504.0f);
+    for (float v : largest) ASSERT_TRUE(std::isfinite(v));
+    EXPECT_EQ(largest[2], 65504.0f);
+    EXPECT_EQ(largest[0], 32752.0f);
+    for (float beyond : {70000.0f, std::numeric_limits<float>::infinity()}) EXPECT_EQ(sampled(beyond), largest) << beyond;
+}
 
 TEST(GfxTexture, SetPixelIsSeenBySamplingOnlyAfterApply) {
     Texture2D tex(2, 1, TextureFormat::RGBAFloat);

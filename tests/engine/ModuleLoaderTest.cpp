@@ -169,6 +169,8 @@ TEST(ModuleLoader, FailuresAreReportedNotLoaded) {
         {"Empty", Bytes{}, LoadCode::EmptyImage},
         {"Truncated", ReadFileBytes(VORN_TEST_MODULE_A_PATH), LoadCode::BadImage},
         {"NotElf", Bytes(4096, 0x5A), LoadCode::BadImage},
+        // The entry its library exports is not its own.
+        {"LinkedNoEntry", ReadFileBytes(VORN_TEST_MODULE_LINKED_NOENTRY_PATH), LoadCode::MissingEntry},
     };
     cases[3].bytes.resize(100);
     for (auto& c : cases) {
@@ -180,6 +182,7 @@ TEST(ModuleLoader, FailuresAreReportedNotLoaded) {
     }
     EXPECT_TRUE(Logged(log, "test module failing entry"));
     EXPECT_FALSE(Logged(log, "never called"));
+    EXPECT_FALSE(Logged(log, "dependency entry"));
 }
 
 TEST(ModuleLoader, TemporaryFileWhenNoMemfd) {

@@ -177,6 +177,31 @@ TEST_F(NetBlockingRequest, RangeRequestGets206AndTheRightBytes) {
     EXPECT_EQ(log[2].Range(), "bytes=9990-");
 }
 
+// An interim head (100 Continue) is followed by the final one, whose status and headers count.
+TEST_F(NetBlockingRequest, AnInterimContinueIsNotTheFinalStatus) {
+    const std::string bytes = PatternBytes(5000);
+    server.AddFile("/i", bytes);
+    HttpRule rule;
+    rule.interimContinue = true;
+    rule.delayMs = 200;  // the interim head arrives on its own, well before the final one
+    server.SetRule("/i", rule);
+    struct Case {
+        bool range;
+        int status;
+        const char* statusLine;
+    };
+    for (const Case& c : {Case{false, 200, "HTTP/1.1 200 OK"}, Case{true, 206, "HTTP/1.1 206 Partial Content"}}) {
+        BlockingRequest request(server.Url("/i"));
+        if (c.range) request.SetRange(1000, 1999);
+        ASSERT_TRUE(request.Send()) << request.ErrorText();
+        EXPECT_EQ(request.Status(), c.status);
+        EXPECT_EQ(request.StatusLine(), c.statusLine);
+        EXPECT_EQ(request.ResponseHeader("Accept-Ranges"), "bytes");
+        EXPECT_EQ(request.ContentLength(), c.range ? 1000 : 5000);
+        EXPECT_TRUE(ReadAll(request).body == (c.range ? bytes.substr(1000, 1000) : bytes));
+    }
+}
+
 TEST_F(NetBlockingRequest, ContentLengthIsMinusOneWhenAbsent) {
     const std::string bytes = PatternBytes(50000);
     server.AddFile("/chunked", bytes);

@@ -82,6 +82,15 @@ TEST(Prefs, DamagedOrOutOfRangeFileContentIsHarmless) {
     EXPECT_FALSE(Prefs::HasKey("s"));
     EXPECT_EQ(log.Warnings().size(), 1u);
     EXPECT_EQ(ReadFileText(file), "{not json");  // untouched until Save
+
+    // Content after the object, a NUL byte included, is damage too.
+    {
+        std::ofstream(file, std::ios::binary) << std::string("{\"s\":\"ok\"}\0{\"t\":\"no\"}", 21);
+    }
+    log.Clear();
+    Prefs::SetFilePath(file);
+    EXPECT_FALSE(Prefs::HasKey("s"));
+    EXPECT_EQ(log.Warnings().size(), 1u);
 }
 
 TEST(Prefs, SaveFailureIsReported) {

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <optional>
+#include <string>
 #include <filesystem>
 #include <fstream>
 
@@ -172,6 +173,52 @@ TEST(StreamToolsJson, FailuresReturnNullAndLogOneLine) {
         EXPECT_EQ(errors[0].rfind(head, 0), 0u) << errors[0];
         EXPECT_NE(errors[0].find(c.errorPart), std::string::npos) << errors[0];
     }
+}
+
+// Only white space may follow the first value: a NUL byte is content like any other, wherever
+// the text comes from.
+TEST(StreamToolsJson, ANulByteAfterTheValueIsTrailingContent) {
+    using namespace std::string_literals;
+    const std::string texts[] = {
+        "{\"a\":1}\0"s,
+        "{\"a\":1}\0{\"a\":2}"s,
+        "{\"a\":1} \n\0 "s,
+        "{\"a\":1}\0\0\0"s,
+        "\0{\"a\":1}"s,
+        "{\"a\":1,\"b\":\"x\"}\0garbage"s,
+    };
+    VornTest::TempDir dir;
+    const std::string path = dir / "rec.json";
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        {
+            VornTest::LogCapture log;
+            EXPECT_FALSE(StreamTools::DeserializeObject<Sample>(text).has_value());
+            ASSERT_EQ(log.Errors().size(), 1u);
+            EXPECT_EQ(log.Errors()[0].rfind("DeserializeObject Error! " + text + ", ", 0), 0u) << log.Errors()[0];
+        }
+        EXPECT_FALSE(StreamTools::DeserializeObject<Sample>(text, VornSys::Tools::JsonConverters{}).has_value());
+        EXPECT_FALSE(StreamTools::DeserializeObject<Sample>(text, VornSys::Tools::JsonSettings{}).has_value());
+
+        StreamTools::WriteFile(path, text);
+        VornTest::LogCapture log;
+        EXPECT_FALSE(StreamTools::DeserializeObjectFromFilePath<Sample>(path).has_value());
+        ASSERT_EQ(log.Errors().size(), 1u);
+        EXPECT_EQ(log.Errors()[0].rfind("DeserializeObjectFromFilePath error ", 0), 0u) << log.Errors()[0];
+        EXPECT_FALSE(StreamTools::DeserializeObjectFromFilePath<Sample>(path, VornSys::Tools::JsonSettings{}));
+    }
+
+    // A plain value the same way, in both readers.
+    VornTest::LogCapture log;
+    EXPECT_FALSE(StreamTools::DeserializeObject<std::int32_t>("123\0"s).has_value());
+    StreamTools::WriteFile(path, "123\0"s);
+    EXPECT_FALSE(StreamTools::DeserializeObjectFromFilePath<std::int32_t>(path).has_value());
+    EXPECT_EQ(log.Errors().size(), 2u);
+
+    // White space alone after the value is fine.
+    EXPECT_EQ(StreamTools::DeserializeObject<std::int32_t>("123 \r\n\t"s), 123);
+    StreamTools::WriteFile(path, "{\"a\":7}\n"s);
+    EXPECT_EQ(StreamTools::DeserializeObjectFromFilePath<Sample>(path)->a, 7);
 }
 
 TEST(StreamToolsJson, ValuesMustFitTheirMembers) {

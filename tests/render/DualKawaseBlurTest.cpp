@@ -268,4 +268,52 @@ TEST_F(DualKawase, RefusesSettingsItCannotDraw) {
     EXPECT_EQ(RenderTexturePool::Shared().LiveCount(), 0u);
 }
 
+// The frame loop on its own, with no camera pipeline: a blur drawn from a component or a task.
+class DualKawaseInFrameLoop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Engine::Runtime::Reset();
+        Engine::TestAccess::SetClock([this] { return now; });
+        CommandBuffer::ReleaseAllTemporaries();
+        RenderTexturePoolAccess::Reset(RenderTexturePool::Shared());
+        TexelStorage::TrimPool();
+        JobSystem::SetWorkerCount(0);
+    }
+    void TearDown() override {
+        RenderTexturePoolAccess::Reset(RenderTexturePool::Shared());
+        TexelStorage::TrimPool();
+        Engine::Runtime::Reset();
+    }
+    void Frame() {
+        now += 1.0 / 64.0;
+        Engine::Runtime::Tick();
+    }
+    double now = 0;
+};
+
+// One blur a frame of a source whose size changes every frame (a resized window, a new picture):
+// what the levels and the sources give back is freed again, so the memory held idle levels off.
+TEST_F(DualKawaseInFrameLoop, IdleMemoryLevelsOffWhenTheSourceSizeChangesEveryFrame) {
+    DualKawaseBlur blur;
+    blur.Iteration = 4;
+    blur.RTDownScaling = 2;
+    blur.BlurRadius = 1.5f;
+    for (int frame = 1; frame <= 100; ++frame) {
+        const int width = 960 + 4 * frame;
+        {
+            auto source = std::make_shared<RenderTexture>(width, 540, 0, RenderTextureFormat::Default);
+            source->Clear(Color(0.5f, 0.25f, 1, 1));
+            blur.BlurTexture(source);
+        }
+        Frame();
+        // A frame gives back its source, the first level's copy, the levels down and up and the
+        // block each draw replaced: less than three times the source's bytes, in nine textures.
+        ASSERT_LE(TexelStorage::IdleBytes(), std::size_t{9} * 3 * width * 540 * 4)
+            << "frame " << frame << ": more than nine frames of blocks held idle";
+        ASSERT_LE(RenderTexturePool::Shared().FreeCount(), 9u * 9u)
+            << "frame " << frame << ": more than nine frames of temporaries held idle";
+    }
+    EXPECT_EQ(RenderTexturePool::Shared().LiveCount(), 1u) << "only the blur's own result is out";
+}
+
 }  // namespace

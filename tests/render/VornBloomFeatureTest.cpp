@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -437,6 +438,49 @@ TEST_F(VornBloomImage, BrightPixelsGlowSymmetricallyAndDimOnesStayPut) {
     EXPECT_NEAR(at(10, 10).r, 0.1f, 1e-4);
 }
 
+// A highlight beyond what the camera's half floats hold glows like the largest one they hold:
+// everywhere at least as bright, and centred on its own pixel.
+TEST_F(VornBloomImage, AHighlightBeyondTheHalfRangeGlowsLikeTheLargestHalfAroundItsPixel) {
+    constexpr int kW = 96, kH = 48, kX = 46, kY = 22;  // a pixel the glow levels sit evenly around
+    target = std::make_shared<RenderTexture>(kW, kH, 0, RenderTextureFormat::ARGBHalf);
+    camera->targetTexture = target;
+    struct Glow {
+        std::vector<float> r;
+        double dx = 0, dy = 0;  // centre of the glow around the pixel, from the pixel
+    };
+    auto glowOf = [&](float value) {
+        target->Clear(Color(0, 0, 0, 1));
+        target->Write(kX, kY, Color(value, value, value, 1));
+        Render();
+        Glow g;
+        double sum = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const float r = target->Load(x, y).r;
+                g.r.push_back(r);
+                if ((x == kX && y == kY) || !std::isfinite(r)) continue;
+                sum += r;
+                g.dx += r * (x - kX);
+                g.dy += r * (y - kY);
+            }
+        g.dx /= sum;
+        g.dy /= sum;
+        return g;
+    };
+    const Glow largest = glowOf(65504.0f);
+    EXPECT_NEAR(largest.dx, 0.0, 1e-3);
+    EXPECT_NEAR(largest.dy, 0.0, 1e-3);
+    for (const float beyond : {65520.0f, 70000.0f, 1e9f, std::numeric_limits<float>::infinity()}) {
+        const Glow g = glowOf(beyond);
+        for (int i = 0; i < kW * kH; ++i) {
+            ASSERT_TRUE(std::isfinite(g.r[i])) << beyond << " at " << i % kW << "," << i / kW;
+            ASSERT_GE(g.r[i], largest.r[i]) << beyond << " at " << i % kW << "," << i / kW;
+        }
+        EXPECT_NEAR(g.dx, 0.0, 1e-3) << beyond;
+        EXPECT_NEAR(g.dy, 0.0, 1e-3) << beyond;
+    }
+}
+
 TEST_F(VornBloomImage, AnHdrCameraKeepsItsRangeThroughTheCopyAndTheFantasyBlur) {
     struct Case {
         const char* name;
@@ -603,5 +647,6 @@ TEST_F(VornBloomImage, ResultsDoNotDependOnTheThreadCount) {
     }
     JobSystem::SetWorkerCount(0);
 }
+
 
 }  // namespace

@@ -362,6 +362,7 @@ bool HttpTestServer::Respond(Connection& c, const RecordedRequest& request, size
             isResource = true;
         }
     }
+    if (rule.interimContinue && !c.Write("HTTP/1.1 100 Continue\r\n\r\n")) return false;
     if (rule.delayMs > 0 && !SleepMs(rule.delayMs)) return false;
 
     int status = 200;

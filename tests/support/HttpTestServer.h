@@ -36,6 +36,7 @@ struct HttpRule {
     int tricklePauseMs = 0;              // ...with this pause after each write
     int64_t corruptOffset = -1;          // flip the bits of the resource byte at this offset
     HttpHeaders extraHeaders;            // added to the response head
+    bool interimContinue = false;        // an interim "HTTP/1.1 100 Continue" head first (before `delayMs`)
 };
 
 struct RecordedRequest {
