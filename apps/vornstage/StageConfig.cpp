@@ -93,6 +93,10 @@ std::string StageConfig::ReadPublicKeyFile(const std::string& path) {
 }
 
 StageConfig StageConfig::Parse(const std::string& text, const std::string& baseFolder) {
+    // The parser ends its input at a NUL byte whatever the length it is given; JSON text never
+    // holds one, so the byte and what follows it are content after the value.
+    if (const auto nul = text.find('\0'); nul != std::string::npos)
+        throw std::runtime_error("unexpected NUL byte at byte " + std::to_string(nul) + "; expected end of input");
     Json root = Json::parse(text);
     if (!root.is_object()) throw std::runtime_error("not a JSON object");
     StageConfig c;

@@ -228,6 +228,16 @@ TEST(StageConfigFile, ReadsAndResolves) {
     EXPECT_THROW(VornStage::StageConfig::Parse("[]", ""), std::runtime_error);
 }
 
+TEST(StageConfigFile, ANulByteAfterTheObjectIsTrailingContent) {
+    using namespace std::string_literals;
+    for (const std::string& text : {"{}\0"s, "{\"boot\":{\"playMode\":0}}\0{\"boot\":{\"playMode\":1}}"s,
+                                    "{\"appInfo\":\"a\0b\"}"s}) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        EXPECT_ANY_THROW(VornStage::StageConfig::Parse(text, ""));
+    }
+    EXPECT_EQ(VornStage::StageConfig::Parse("{} \n\t"s, "").packageName, "DefaultPackage");
+}
+
 TEST(StageConfigFile, RefusesNumbersOutOfRangeAndWrongTypesNamingTheField) {
     struct Case {
         const char* text;
