@@ -45,12 +45,18 @@ void CountedFree(void* block, const char*, int) {
     std::free(p);
 }
 
-// Before the program's other static objects, some of which may already use libcrypto.
-__attribute__((constructor(101))) void InstallCounting() {
-    const char* on = std::getenv(CryptoHeapCount::kEnvironment);
-    if (on && std::strcmp(on, "1") == 0)
-        g_counting = CRYPTO_set_mem_functions(CountedMalloc, CountedRealloc, CountedFree) == 1;
+// The C library may not have set up its own environment yet: the loader hands it over here.
+void InstallCounting(int, char**, char** environment) {
+    const char* name = CryptoHeapCount::kEnvironment;
+    const std::size_t n = std::strlen(name);
+    bool on = false;
+    for (char** e = environment; e && *e; ++e)
+        on = on || (std::strncmp(*e, name, n) == 0 && std::strcmp(*e + n, "=1") == 0);
+    if (on) g_counting = CRYPTO_set_mem_functions(CountedMalloc, CountedRealloc, CountedFree) == 1;
 }
+
+// Before the initialisers of every shared library: some (an HTTP library's, say) set up libcrypto.
+__attribute__((section(".preinit_array"), used)) void (*const g_installCounting)(int, char**, char**) = InstallCounting;
 
 }  // namespace
 

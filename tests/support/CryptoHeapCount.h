@@ -4,8 +4,9 @@
 namespace VornTest {
 
 // Bytes that libcrypto holds on the heap, counted through its own allocator hooks. The hooks can
-// only be set before libcrypto's first allocation, so they are set at start-up, and only in a
-// process started with VORN_COUNT_CRYPTO_HEAP=1 in its environment (see CryptoHeapCount.cpp).
+// only be set before libcrypto's first allocation, so they are set before any initialiser runs,
+// and only in a process started with VORN_COUNT_CRYPTO_HEAP=1 in its environment. Linked into an
+// executable only.
 class CryptoHeapCount {
 public:
     static constexpr const char* kEnvironment = "VORN_COUNT_CRYPTO_HEAP";
