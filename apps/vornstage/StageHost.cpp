@@ -86,7 +86,7 @@ const std::vector<std::string>& NotificationNames() {
 }
 
 FakeStageHost::FakeStageHost(const StageConfig& config, StageOutput& output)
-    : fake_(std::make_shared<J::FakeBackend>()) {
+    : fake_(std::make_shared<J::FakeBackend>(J::FakeCallLog::None)) {
     const char* cls = Corvalo::NativeBridge::kHostClass;
     host_ = fake_->NewInstance(cls);
     fake_->SetStaticField(cls, "INSTANCE", host_);

@@ -35,7 +35,8 @@ const std::vector<std::string>& NotificationNames();
 
 // A fake Java host with the host class and its "INSTANCE": answers unityGetAppInfo,
 // unityGetCharacterConfigPath and CheckAssetExist from the configuration and writes every
-// notification to the output. Installed as the process-wide backend while alive.
+// notification to the output, keeping no record of the calls (a run may last for days). Installed as
+// the process-wide backend while alive.
 class FakeStageHost {
 public:
     FakeStageHost(const StageConfig& config, StageOutput& output);

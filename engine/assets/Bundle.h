@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <istream>
 #include <span>
 #include <string>
 #include <vector>
@@ -14,6 +15,15 @@ struct BundleEntry {
     EntryKind kind = EntryKind::RawFile;
     std::vector<uint8_t> bytes;  // raw bytes, asset record JSON or scene JSON
     bool operator==(const BundleEntry&) const = default;
+};
+
+// Where an entry's data lies in its bundle file.
+struct BundleIndexEntry {
+    std::string address;
+    EntryKind kind = EntryKind::RawFile;
+    uint64_t offset = 0;  // from the start of the file
+    uint64_t length = 0;
+    bool operator==(const BundleIndexEntry&) const = default;
 };
 
 // Bundle file, little-endian. The header is exactly kDataOffset bytes, so the entries start at
@@ -35,6 +45,10 @@ public:
     static std::vector<uint8_t> Write(const std::vector<BundleEntry>& entries);
     // False with a reason in `error` for a damaged or hostile file.
     static bool Read(std::span<const uint8_t> bytes, std::vector<BundleEntry>& out, std::string& error);
+    // The entries of the `size` bytes of a bundle file that `in` holds from its current position,
+    // with every check of Read and the same reasons, without reading their data (it is skipped
+    // by seeking). False also when the stream cannot be read or sought.
+    static bool Index(std::istream& in, uint64_t size, std::vector<BundleIndexEntry>& out, std::string& error);
 };
 
 }  // namespace Engine::Assets

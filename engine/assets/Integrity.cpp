@@ -75,6 +75,10 @@ std::string HexText(std::span<const uint8_t> bytes) {
 std::optional<FileDigest> DigestFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
+    return DigestStream(in);
+}
+
+std::optional<FileDigest> DigestStream(std::istream& in) {
     MdCtx ctx = NewSha256();
     std::vector<char> buf(1 << 16);
     uint32_t crc = 0;
@@ -109,6 +113,10 @@ std::string CheckBundleFile(const std::filesystem::path& path, const ManifestBun
     auto d = DigestFile(path);
     if (!d) return "cannot read " + path.string();
     return Compare(d->size, d->crc, d->sha256, expected);
+}
+
+std::string CheckBundleDigest(const FileDigest& digest, const ManifestBundle& expected) {
+    return Compare(digest.size, digest.crc, digest.sha256, expected);
 }
 
 }  // namespace Engine::Assets

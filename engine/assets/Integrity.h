@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <istream>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,10 +28,14 @@ struct FileDigest {
     Sha256Digest sha256{};
 };
 VORN_ENGINE_API std::optional<FileDigest> DigestFile(const std::filesystem::path& path);
+// The same of what a stream holds from its position to its end.
+VORN_ENGINE_API std::optional<FileDigest> DigestStream(std::istream& in);
 
 // Checks bytes (or a file) against the manifest's entry: size, then CRC-32, then SHA-256.
 // Returns the empty text when they match, otherwise what differs.
 VORN_ENGINE_API std::string CheckBundle(std::span<const uint8_t> bytes, const ManifestBundle& expected);
 VORN_ENGINE_API std::string CheckBundleFile(const std::filesystem::path& path, const ManifestBundle& expected);
+// The check of CheckBundle on a digest of the bytes.
+VORN_ENGINE_API std::string CheckBundleDigest(const FileDigest& digest, const ManifestBundle& expected);
 
 }  // namespace Engine::Assets

@@ -1,9 +1,17 @@
 // Reading package files and building their objects; the HTTP fetch used by updates and downloads.
 #include <openssl/crypto.h>
 
+#include <sys/stat.h>
+#include <time.h>
+
 #include <algorithm>
 #include <cctype>
+#include <deque>
+#include <fstream>
 #include <istream>
+#include <map>
+#include <mutex>
+#include <unordered_map>
 
 #include "engine/assets/AssetObjects.h"
 #include "engine/assets/Bundle.h"
@@ -79,6 +87,119 @@ bool ReadBundleFile(const PackageView& v, const ManifestBundle& b, const fs::pat
     return true;
 }
 
+// What a bundle file is on disk: a change to its bytes, or another file in its place, changes it.
+struct FileIdentity {
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t modifiedSec = 0, modifiedNsec = 0, changedSec = 0, changedNsec = 0;
+    auto operator<=>(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> IdentityOf(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                        static_cast<uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec,
+                        st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+}
+
+// File changes are stamped from the coarse clock. A file whose last change was stamped before the
+// check began gets a later stamp from any change after it; one stamped since then might not.
+timespec CoarseNow() {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &t);
+    return t;
+}
+
+bool ChangedBefore(const FileIdentity& id, const timespec& t) {
+    return id.changedSec < t.tv_sec || (id.changedSec == t.tv_sec && id.changedNsec < t.tv_nsec);
+}
+
+using BundleIndex = std::unordered_map<std::string, BundleIndexEntry>;
+
+// Bundle files already checked, by identity: their structure, and a cached file's size, CRC-32 and
+// SHA-256 against the manifest's entry. While a file keeps its identity the check stands, so a
+// load reads only its entry. Any thread.
+class CheckedBundles {
+public:
+    struct Key {
+        std::string path;
+        FileIdentity file;
+        bool digestChecked = false;
+        uint64_t size = 0;
+        std::string crc;
+        Sha256Digest sha256{};
+        auto operator<=>(const Key&) const = default;
+    };
+
+    static CheckedBundles& Instance() {
+        static CheckedBundles checked;
+        return checked;
+    }
+
+    // The index of a file checked with the same decryption service, or null.
+    std::shared_ptr<const BundleIndex> Find(const Key& key, const std::shared_ptr<IDecryptionServices>& service) {
+        std::lock_guard lock(mutex_);
+        auto it = checked_.find(key);
+        if (it == checked_.end() || it->second.service.lock() != service || it->second.withService != bool(service))
+            return nullptr;
+        return it->second.index;
+    }
+
+    void Remember(const Key& key, const std::shared_ptr<IDecryptionServices>& service,
+                  std::shared_ptr<const BundleIndex> index) {
+        if (index->size() > kMaxIndexedEntries) return;
+        std::lock_guard lock(mutex_);
+        auto [it, added] = checked_.insert_or_assign(key, Checked{service, bool(service), std::move(index)});
+        if (added) order_.push_back(key);
+        entries_ = 0;
+        for (const auto& [k, c] : checked_) entries_ += c.index->size();
+        while (!order_.empty() && (checked_.size() > kMaxFiles || entries_ > kMaxIndexedEntries)) {
+            auto old = checked_.find(order_.front());
+            if (old != checked_.end()) {
+                entries_ -= old->second.index->size();
+                checked_.erase(old);
+            }
+            order_.pop_front();
+        }
+    }
+
+private:
+    static constexpr size_t kMaxFiles = 256;
+    static constexpr size_t kMaxIndexedEntries = 1u << 16;
+    struct Checked {
+        std::weak_ptr<IDecryptionServices> service;
+        bool withService = false;
+        std::shared_ptr<const BundleIndex> index;
+    };
+    std::mutex mutex_;
+    std::map<Key, Checked> checked_;
+    std::deque<Key> order_;
+    size_t entries_ = 0;
+};
+
+// The stream's length, with the stream put back at its start; nullopt when it cannot seek.
+std::optional<uint64_t> StreamLength(std::istream& in) {
+    in.clear();
+    in.seekg(0, std::ios::end);
+    std::streamoff end = in.fail() ? -1 : static_cast<std::streamoff>(in.tellg());
+    in.clear();
+    in.seekg(0, std::ios::beg);
+    if (end < 0 || in.fail()) {
+        in.clear();
+        return std::nullopt;
+    }
+    return static_cast<uint64_t>(end);
+}
+
+bool ReadAt(std::istream& in, uint64_t offset, uint64_t length, std::vector<uint8_t>& out) {
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(offset), std::ios::beg);
+    if (in.fail()) return false;
+    out.resize(static_cast<size_t>(length));
+    in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    return static_cast<uint64_t>(in.gcount()) == length;
+}
+
 // Objects of a description, in order; returns them by index.
 std::vector<GameObject*> CreateObjects(const SceneDescription& d, bool asTemplate) {
     std::vector<GameObject*> made;
@@ -117,6 +238,155 @@ std::string JoinUrl(const std::string& base, const std::string& file) {
     return base + "/" + file;
 }
 
+namespace {
+
+// The whole bundle in memory, checked and split: for a stream that cannot seek.
+std::optional<EntryData> ReadWholeBundle(const PackageView& v, const ManifestBundle& b, const fs::path& path,
+                                         bool fromCache, const ManifestAsset& a, const std::string& address,
+                                         std::istream* in, std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (in) {
+        if (!ReadStream(*in, b.size, v.decryption->GetManagedReadBufferSize(), bytes)) {
+            error = "cannot read bundle " + b.name + " (or it is larger than the manifest says)";
+            return std::nullopt;
+        }
+    } else if (!ReadBundleFile(v, b, path, bytes, error)) {
+        return std::nullopt;
+    }
+    if (fromCache) {
+        std::string check = CheckBundle(bytes, b);
+        if (!check.empty()) {
+            error = "cached bundle " + b.name + " does not match the manifest: " + check;
+            return std::nullopt;
+        }
+    }
+    std::vector<BundleEntry> entries;
+    std::string why;
+    if (!BundleFormat::Read(bytes, entries, why)) {
+        error = "bundle " + b.name + " is damaged: " + why;
+        return std::nullopt;
+    }
+    for (auto& entry : entries) {
+        if (entry.address != address) continue;
+        if (entry.kind != a.kind) break;
+        return EntryData{entry.kind, std::move(entry.bytes)};
+    }
+    error = "bundle " + b.name + " does not hold " + address + " as the manifest says";
+    return std::nullopt;
+}
+
+// The entry's bytes by its place in the index, or the error a load gives.
+std::optional<EntryData> ReadIndexed(const BundleIndex& index, const ManifestBundle& b, const ManifestAsset& a,
+                                     const std::string& address, std::istream& in, std::string& error) {
+    auto it = index.find(address);
+    if (it == index.end() || it->second.kind != a.kind) {
+        error = "bundle " + b.name + " does not hold " + address + " as the manifest says";
+        return std::nullopt;
+    }
+    EntryData e;
+    e.kind = it->second.kind;
+    if (!ReadAt(in, it->second.offset, it->second.length, e.bytes)) {
+        error = "cannot read bundle " + b.name + " (or it is larger than the manifest says)";
+        return std::nullopt;
+    }
+    return e;
+}
+
+// Reads one entry of a bundle file and nothing else of it once the file has been checked: the
+// same checks as a read of the whole bundle (size bound; a cached file's size, CRC-32 and SHA-256
+// against the manifest; the bundle's structure), made on the file's first load and again whenever
+// the file changes.
+std::optional<EntryData> ReadBundleEntry(const PackageView& v, const ManifestBundle& b, const fs::path& path,
+                                         bool fromCache, const ManifestAsset& a, const std::string& address,
+                                         std::string& error) {
+    const timespec start = CoarseNow();
+    const std::optional<FileIdentity> before = IdentityOf(path);
+    std::unique_ptr<std::istream> in;
+    if (v.decryption) {
+        BundleFileInfo info{b.name, path.string()};
+        uint64_t offset = v.decryption->LoadFromFileOffset(info);
+        if (offset != BundleFormat::kDataOffset) {
+            error = "bundle " + b.name + ": data offset " + std::to_string(offset) + " is not the bundle format's";
+            return std::nullopt;
+        }
+        in = v.decryption->LoadFromStream(info);
+        if (!in || !*in) {
+            error = "cannot open bundle " + b.name;
+            return std::nullopt;
+        }
+    } else {
+        std::error_code ec;
+        if (!fs::is_regular_file(path, ec) || !before || before->size > b.size) {
+            error = "cannot read bundle " + b.name + " (or it is larger than the manifest says)";
+            return std::nullopt;
+        }
+        auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
+        if (!*file) {
+            error = "cannot read bundle " + b.name + " (or it is larger than the manifest says)";
+            return std::nullopt;
+        }
+        in = std::move(file);
+    }
+    std::optional<uint64_t> length = StreamLength(*in);
+    if (!length) return ReadWholeBundle(v, b, path, fromCache, a, address, v.decryption ? in.get() : nullptr, error);
+    if (*length > b.size) {
+        error = "cannot read bundle " + b.name + " (or it is larger than the manifest says)";
+        return std::nullopt;
+    }
+
+    CheckedBundles::Key key;
+    if (before) {
+        key.path = path.string();
+        key.file = *before;
+        key.digestChecked = fromCache;
+        if (fromCache) {
+            key.size = b.size;
+            key.crc = b.crc;
+            key.sha256 = b.sha256;
+        }
+        if (auto index = CheckedBundles::Instance().Find(key, v.decryption)) {
+            std::optional<EntryData> e = ReadIndexed(*index, b, a, address, *in, error);
+            // Read from the file that was checked; otherwise it is checked again below.
+            if (IdentityOf(path) == before) return e;
+            error.clear();
+        }
+    }
+
+    if (fromCache) {
+        in->clear();
+        in->seekg(0, std::ios::beg);
+        std::optional<FileDigest> digest = DigestStream(*in);
+        if (!digest) {
+            error = "cannot read bundle " + b.name + " (or it is larger than the manifest says)";
+            return std::nullopt;
+        }
+        std::string check = CheckBundleDigest(*digest, b);
+        if (!check.empty()) {
+            error = "cached bundle " + b.name + " does not match the manifest: " + check;
+            return std::nullopt;
+        }
+    }
+    in->clear();
+    in->seekg(0, std::ios::beg);
+    std::vector<BundleIndexEntry> entries;
+    std::string why;
+    if (!BundleFormat::Index(*in, *length, entries, why)) {
+        error = "bundle " + b.name + " is damaged: " + why;
+        return std::nullopt;
+    }
+    auto index = std::make_shared<BundleIndex>();
+    for (auto& entry : entries) {
+        std::string name = entry.address;
+        index->emplace(std::move(name), std::move(entry));
+    }
+    std::optional<EntryData> e = ReadIndexed(*index, b, a, address, *in, error);
+    if (before && ChangedBefore(*before, start) && IdentityOf(path) == before)
+        CheckedBundles::Instance().Remember(key, v.decryption, std::move(index));
+    return e;
+}
+
+}  // namespace
+
 std::optional<EntryData> ReadEntry(const PackageView& v, const std::string& address, std::string& error) {
     if (!IsSafeAddress(address)) {
         error = "unsafe address \"" + address + "\"";
@@ -149,28 +419,7 @@ std::optional<EntryData> ReadEntry(const PackageView& v, const std::string& addr
         error = "bundle " + b.name + " of " + address + " is not downloaded";
         return std::nullopt;
     }
-    std::vector<uint8_t> bytes;
-    if (!ReadBundleFile(v, b, path, bytes, error)) return std::nullopt;
-    if (fromCache) {
-        std::string check = CheckBundle(bytes, b);
-        if (!check.empty()) {
-            error = "cached bundle " + b.name + " does not match the manifest: " + check;
-            return std::nullopt;
-        }
-    }
-    std::vector<BundleEntry> entries;
-    std::string why;
-    if (!BundleFormat::Read(bytes, entries, why)) {
-        error = "bundle " + b.name + " is damaged: " + why;
-        return std::nullopt;
-    }
-    for (auto& entry : entries) {
-        if (entry.address != address) continue;
-        if (entry.kind != a->kind) break;
-        return EntryData{entry.kind, std::move(entry.bytes)};
-    }
-    error = "bundle " + b.name + " does not hold " + address + " as the manifest says";
-    return std::nullopt;
+    return ReadBundleEntry(v, b, path, fromCache, *a, address, error);
 }
 
 LoadedAsset::~LoadedAsset() {

@@ -17,6 +17,7 @@ struct FakeBackend::State {
     mutable std::mutex mutex;
     std::map<std::string, std::map<std::string, Object, std::less<>>, std::less<>> classes;  // statics
     std::map<std::pair<std::string, std::string>, Script> scripts;
+    bool keepCalls = false;
     std::vector<FakeCall> calls;
     std::atomic<std::uint64_t> nextId{1};
     std::atomic<std::size_t> live{0};
@@ -85,7 +86,9 @@ std::string FakeCall::ToString() const {
     return out + ")";
 }
 
-FakeBackend::FakeBackend() : state_(std::make_shared<State>()) {}
+FakeBackend::FakeBackend(FakeCallLog log) : state_(std::make_shared<State>()) {
+    state_->keepCalls = log == FakeCallLog::Kept;
+}
 FakeBackend::~FakeBackend() = default;
 
 void FakeBackend::DefineClass(std::string_view className) {
@@ -201,7 +204,7 @@ Value FakeBackend::Dispatch(FakeCall call, const Returns& result) {
     State::Script script;
     {
         std::lock_guard lock(state_->mutex);
-        state_->calls.push_back(call);
+        if (state_->keepCalls) state_->calls.push_back(call);
         auto s = state_->scripts.find({call.className, call.method});
         if (s != state_->scripts.end()) script = s->second;
     }

@@ -24,15 +24,21 @@ struct VORN_ENGINE_API FakeCall {
     std::string ToString() const;
 };
 
+// Whether a fake keeps the calls it receives. A fake that serves a long run keeps none: its list
+// would grow with every call.
+enum class FakeCallLog { None, Kept };
+
 // In-process stand-in for a Java VM: classes and objects keyed by name, static fields holding fake
-// objects, every call recorded, replies and Java exceptions scripted per (class, method).
+// objects, calls recorded when asked for, replies and Java exceptions scripted per (class, method).
 // Unscripted calls return the result kind's default (void, null text, false, 0, null object).
 // Thread-safe; scripted callbacks run without the fake's lock held, so they may call the fake.
 class VORN_ENGINE_API FakeBackend : public Interop {
 public:
     using Handler = std::function<Value(const FakeCall&)>;
 
-    FakeBackend();
+    // FakeCallLog::Kept records every call for Calls(); FakeCallLog::None records nothing and
+    // Calls() stays empty.
+    explicit FakeBackend(FakeCallLog log = FakeCallLog::None);
     ~FakeBackend() override;
 
     void DefineClass(std::string_view className);

@@ -30,7 +30,7 @@ struct State {
     std::recursive_mutex mutex;
     std::vector<Loaded> modules;  // handles kept for good: modules are never unloaded
     std::vector<void*> unusable;  // mapped but failed; kept mapped as well
-    int nextFd = 0;               // smallest descriptor number not yet used for a module
+    int nextFd = 0;               // above every number a mapped object was opened under
     bool useMemfd = true;
     std::filesystem::path tempFolder;
 };
@@ -95,21 +95,17 @@ private:
 
 // The dynamic loader knows an object by the path it was opened with, and a closed descriptor's
 // number comes back: "/proc/self/fd/N" must never name two modules, or the second dlopen would
-// hand back the first module. So each module gets a descriptor number above every earlier one.
-int FreshDescriptor(State& s, int fd, std::string& error) {
-    if (fd >= s.nextFd) {
-        s.nextFd = fd + 1;
-        return fd;
-    }
-    int moved = fcntl(fd, F_DUPFD_CLOEXEC, s.nextFd);
-    int saved = errno;
-    ::close(fd);
+// hand back the first module. So an image is opened under a number above every number a mapped
+// object was opened under. Only a dlopen that returns a handle spends its number (a failed dlopen
+// leaves no object behind); a load that maps nothing gives its number back.
+int FreshDescriptor(const State& s, UniqueFd& fd, std::string& error) {
+    if (fd.get() >= s.nextFd) return fd.get();
+    int moved = fcntl(fd.get(), F_DUPFD_CLOEXEC, s.nextFd);
     if (moved < 0) {
-        errno = saved;
         error = ErrnoText("no fresh descriptor number for the module image");
         return -1;
     }
-    s.nextFd = moved + 1;
+    fd = UniqueFd(moved);
     return moved;
 }
 
@@ -155,10 +151,8 @@ LoadResult ModuleLoader::LoadFromSource(std::string_view moduleName,
     std::lock_guard lock(s.mutex);
     std::string name(moduleName);
     std::string error;
-    int made = MakeMemoryFile(s, error);
-    if (made >= 0) made = FreshDescriptor(s, made, error);
-    if (made < 0) return Fail(LoadCode::NoMemoryFile, "module " + name + ": " + error);
-    UniqueFd fd(made);
+    UniqueFd fd(MakeMemoryFile(s, error));
+    if (!fd) return Fail(LoadCode::NoMemoryFile, "module " + name + ": " + error);
     FileWriter sink(fd.get());
     bool produced = produce(sink);
     if (!sink.Error().empty()) return Fail(LoadCode::NoMemoryFile, "module " + name + ": " + sink.Error());
@@ -169,13 +163,16 @@ LoadResult ModuleLoader::LoadFromSource(std::string_view moduleName,
     }
     if (sink.Size() == 0) return Fail(LoadCode::EmptyImage, "module " + name + ": no bytes");
 
-    std::string path = "/proc/self/fd/" + std::to_string(fd.get());
+    int number = FreshDescriptor(s, fd, error);
+    if (number < 0) return Fail(LoadCode::NoMemoryFile, "module " + name + ": " + error);
+    std::string path = "/proc/self/fd/" + std::to_string(number);
     dlerror();
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* text = dlerror();
         return Fail(LoadCode::BadImage, "module " + name + ": " + (text ? text : "dlopen failed"));
     }
+    s.nextFd = number + 1;
     // The mapping keeps the image alive; the descriptor is no longer needed.
     fd.Close();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <zlib.h>
 
 #include "support/TempDir.h"
@@ -233,19 +234,18 @@ TEST(AssetBundle, RoundTripAndHeader) {
     EXPECT_THROW(BundleFormat::Write({{"a", EntryKind::RawFile, {}}, {"a", EntryKind::Asset, {}}}), std::invalid_argument);
 }
 
-TEST(AssetBundle, HostileInputsAreRefused) {
-    const auto good = BundleFormat::Write({{"aa.x", EntryKind::RawFile, {1, 2, 3}}, {"b/c", EntryKind::Scene, Bytes("{}")}});
+namespace {
+
+struct HostileBundle {
+    std::string what;
+    std::vector<uint8_t> bytes;
+};
+
+// A good bundle of two entries cut at every length, then damaged in each field.
+std::vector<HostileBundle> HostileBundles(const std::vector<uint8_t>& good) {
     const size_t first = BundleFormat::kDataOffset;
-    for (size_t n = 0; n < good.size(); ++n) {
-        std::vector<BundleEntry> out;
-        std::string error;
-        EXPECT_FALSE(BundleFormat::Read(std::span(good.data(), n), out, error)) << n;
-    }
-    struct Case {
-        const char* what;
-        std::vector<uint8_t> bytes;
-    };
-    std::vector<Case> cases;
+    std::vector<HostileBundle> cases;
+    for (size_t n = 0; n < good.size(); ++n) cases.push_back({"cut at " + std::to_string(n), {good.begin(), good.begin() + n}});
     cases.push_back({"address ../x", Replace(good, "aa.x", "../x")});
     cases.push_back({"absolute address", Replace(good, "b/c", "/bc")});
     {
@@ -279,11 +279,56 @@ TEST(AssetBundle, HostileInputsAreRefused) {
     auto trailing = good;
     trailing.push_back(0);
     cases.push_back({"trailing byte", trailing});
-    for (const auto& c : cases) {
+    return cases;
+}
+
+const std::vector<uint8_t>& GoodBundle() {
+    static const auto good =
+        BundleFormat::Write({{"aa.x", EntryKind::RawFile, {1, 2, 3}}, {"b/c", EntryKind::Scene, Bytes("{}")}});
+    return good;
+}
+
+}  // namespace
+
+TEST(AssetBundle, HostileInputsAreRefused) {
+    for (const auto& c : HostileBundles(GoodBundle())) {
         std::vector<BundleEntry> out;
         std::string error;
         EXPECT_FALSE(BundleFormat::Read(c.bytes, out, error)) << c.what;
         EXPECT_FALSE(error.empty()) << c.what;
+    }
+}
+
+// The index of a bundle read from a stream, without the entries' data, checks what Read checks
+// and gives the same reason; its places hold the entries' bytes.
+TEST(AssetBundle, IndexFromAStreamChecksWhatReadChecks) {
+    auto cases = HostileBundles(GoodBundle());
+    cases.push_back({"good", GoodBundle()});
+    cases.push_back({"no entries", BundleFormat::Write({})});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<BundleEntry> read;
+        std::string readError;
+        bool readOk = BundleFormat::Read(c.bytes, read, readError);
+        // After a prefix, so that places count from where the bundle starts.
+        std::string prefix = "prefix";
+        std::istringstream in(prefix + std::string(c.bytes.begin(), c.bytes.end()));
+        in.seekg(static_cast<std::streamoff>(prefix.size()));
+        std::vector<BundleIndexEntry> index;
+        std::string indexError;
+        bool indexOk = BundleFormat::Index(in, c.bytes.size(), index, indexError);
+        EXPECT_EQ(indexOk, readOk);
+        EXPECT_EQ(indexError, readError);
+        if (!readOk || !indexOk) continue;
+        ASSERT_EQ(index.size(), read.size());
+        for (size_t i = 0; i < index.size(); ++i) {
+            EXPECT_EQ(index[i].address, read[i].address);
+            EXPECT_EQ(index[i].kind, read[i].kind);
+            ASSERT_LE(index[i].offset + index[i].length, c.bytes.size());
+            EXPECT_EQ(std::vector<uint8_t>(c.bytes.begin() + static_cast<std::ptrdiff_t>(index[i].offset),
+                                           c.bytes.begin() + static_cast<std::ptrdiff_t>(index[i].offset + index[i].length)),
+                      read[i].bytes);
+        }
     }
 }
 

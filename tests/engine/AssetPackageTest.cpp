@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <iterator>
 #include <sstream>
 
@@ -336,6 +342,172 @@ TEST_F(AssetPackage, DamagedCachedBundleIsRefusedAtLoad) {
         }
         read.Release();
     }
+}
+
+// Hands out the bundle file through a stream that counts the bytes it reads from the file.
+class CountingFileBuf final : public std::streambuf {
+public:
+    CountingFileBuf(const std::string& path, std::shared_ptr<std::atomic<uint64_t>> count)
+        : in_(path, std::ios::binary), count_(std::move(count)) {}
+    bool IsOpen() const { return in_.is_open(); }
+
+protected:
+    int_type underflow() override {
+        in_.read(buffer_, sizeof buffer_);
+        std::streamsize n = in_.gcount();
+        if (n <= 0) return traits_type::eof();
+        *count_ += static_cast<uint64_t>(n);
+        in_.clear();
+        setg(buffer_, buffer_, buffer_ + n);
+        return traits_type::to_int_type(buffer_[0]);
+    }
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override {
+        in_.clear();
+        if (dir == std::ios_base::cur) {
+            off += static_cast<off_type>(in_.tellg()) - (egptr() - gptr());
+            dir = std::ios_base::beg;
+        }
+        in_.seekg(off, dir);
+        setg(buffer_, buffer_, buffer_);
+        return in_ ? pos_type(in_.tellg()) : pos_type(off_type(-1));
+    }
+    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override {
+        return seekoff(off_type(pos), std::ios_base::beg, which);
+    }
+
+private:
+    std::ifstream in_;
+    std::shared_ptr<std::atomic<uint64_t>> count_;
+    char buffer_[4096];
+};
+
+struct CountingReads final : IDecryptionServices {
+    std::shared_ptr<std::atomic<uint64_t>> bytes = std::make_shared<std::atomic<uint64_t>>(0);
+    uint64_t LoadFromFileOffset(const BundleFileInfo&) override { return BundleFormat::kDataOffset; }
+    std::vector<uint8_t> LoadFromMemory(const BundleFileInfo&) override { return {}; }
+    std::unique_ptr<std::istream> LoadFromStream(const BundleFileInfo& info) override {
+        struct Stream : std::istream {
+            explicit Stream(std::unique_ptr<CountingFileBuf> b) : std::istream(b.get()), buf(std::move(b)) {}
+            std::unique_ptr<CountingFileBuf> buf;
+        };
+        auto buf = std::make_unique<CountingFileBuf>(info.FilePath, bytes);
+        if (!buf->IsOpen()) return nullptr;
+        return std::make_unique<Stream>(std::move(buf));
+    }
+    uint32_t GetManagedReadBufferSize() override { return 1024; }
+};
+
+// Until the coarse clock, which stamps file changes, has passed the file's last change.
+void WaitUntilSettled(const fs::path& file) {
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    for (;;) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (now.tv_sec > st.st_ctim.tv_sec || (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// A load reads the asked entry of a bundle, not the whole bundle, with every check of the bundle
+// kept: a cached bundle changed in place after a load is refused at the next one.
+TEST_F(AssetPackage, ASmallAssetIsReadWithoutItsWholeBundle) {
+    kit.oneBundle = true;
+    kit.files.clear();
+    for (int i = 0; i < 63; ++i)
+        kit.files.push_back({"Large/" + std::to_string(i) + ".bin", EntryKind::RawFile,
+                             std::string(64 * 1024, static_cast<char>('a' + i % 26))});
+    kit.files.push_back({"Small/asset.bin", EntryKind::RawFile, "small asset"});
+    kit.Make();
+    kit.WriteBuiltin(tmp.Path() / "streaming");
+    const auto& bundle = kit.contents.bundles.at("0.bundle");
+    const uint64_t bundleSize = bundle.size();
+
+    for (PlayMode mode : {PlayMode::OfflinePlayMode, PlayMode::HostPlayMode}) {
+        SCOPED_TRACE(mode == PlayMode::OfflinePlayMode ? "built-in copy" : "cached copy");
+        PackageManager::DestroyPackage("DefaultPackage");
+        auto* pkg = PackageManager::CreatePackage("DefaultPackage", "v1");
+        auto service = std::make_shared<CountingReads>();
+        auto p = Params(mode);
+        p.decryptionServices = service;
+        ASSERT_TRUE(Wait(pkg->InitializeAsync(p)));
+        fs::path cached = pkg->CacheFolder() / "0.bundle";
+        if (mode == PlayMode::HostPlayMode) WriteFileAtomic(cached, bundle);
+        WaitUntilSettled(mode == PlayMode::HostPlayMode
+                             ? cached
+                             : PackageTree::BuiltinFolder(tmp.Path() / "streaming", "DefaultPackage") / "0.bundle");
+        // The first load checks the bundle (a cached one against the manifest, all of it).
+        auto first = pkg->LoadRawFileSync("Small/asset.bin");
+        ASSERT_EQ(first.Status(), OperationStatus::Succeed) << first.LastError();
+        first.Release();
+        *service->bytes = 0;
+        auto small = pkg->LoadRawFileSync("Small/asset.bin");
+        ASSERT_EQ(small.Status(), OperationStatus::Succeed) << small.LastError();
+        EXPECT_EQ(small.GetRawFileText(), "small asset");
+        small.Release();
+        EXPECT_LT(service->bytes->load(), bundleSize / 16) << "of " << bundleSize;
+
+        // Every entry comes back whole and in its place.
+        for (int i = 0; i < 63; i += 9) {
+            auto large = pkg->LoadRawFileSync("Large/" + std::to_string(i) + ".bin");
+            ASSERT_EQ(large.Status(), OperationStatus::Succeed) << large.LastError();
+            EXPECT_EQ(large.GetRawFileText(), std::string(64 * 1024, static_cast<char>('a' + i % 26)));
+            large.Release();
+        }
+        auto missing = pkg->LoadRawFileSync("Small/other.bin");
+        EXPECT_EQ(missing.Status(), OperationStatus::Failed);
+        missing.Release();
+
+        if (mode == PlayMode::HostPlayMode) {
+            // One byte of a large entry changed in place: same file, same size.
+            {
+                std::fstream f(cached, std::ios::binary | std::ios::in | std::ios::out);
+                f.seekp(static_cast<std::streamoff>(bundleSize / 2));
+                f.put('!');
+            }
+            auto again = pkg->LoadRawFileSync("Small/asset.bin");
+            EXPECT_EQ(again.Status(), OperationStatus::Failed);
+            EXPECT_NE(again.LastError().find("does not match the manifest"), std::string::npos) << again.LastError();
+            again.Release();
+        }
+    }
+}
+
+// A service stream that cannot seek is read whole, with the same checks.
+TEST_F(AssetPackage, AServiceStreamThatCannotSeekIsReadWhole) {
+    struct OneWay final : IDecryptionServices {
+        struct Buf final : std::streambuf {
+            explicit Buf(std::string b) : bytes(std::move(b)) { setg(bytes.data(), bytes.data(), bytes.data() + bytes.size()); }
+            std::string bytes;
+        };
+        struct Stream : std::istream {
+            explicit Stream(std::string bytes) : std::istream(nullptr), buf(std::move(bytes)) { rdbuf(&buf); }
+            Buf buf;
+        };
+        uint64_t LoadFromFileOffset(const BundleFileInfo&) override { return BundleFormat::kDataOffset; }
+        std::vector<uint8_t> LoadFromMemory(const BundleFileInfo&) override { return {}; }
+        std::unique_ptr<std::istream> LoadFromStream(const BundleFileInfo& info) override {
+            std::ifstream in(info.FilePath, std::ios::binary);
+            return std::make_unique<Stream>(std::string{std::istreambuf_iterator<char>(in), {}});
+        }
+        uint32_t GetManagedReadBufferSize() override { return 1024; }
+    };
+    kit.WriteBuiltin(tmp.Path() / "streaming");
+    auto* pkg = PackageManager::CreatePackage("DefaultPackage", "v1");
+    auto p = Params(PlayMode::HostPlayMode);
+    p.decryptionServices = std::make_shared<OneWay>();
+    ASSERT_TRUE(Wait(pkg->InitializeAsync(p)));
+    auto raw = pkg->LoadRawFileSync("Pictures/dot.bin");
+    ASSERT_EQ(raw.Status(), OperationStatus::Succeed) << raw.LastError();
+    EXPECT_EQ(raw.GetRawFileText(), std::string("\x89PNG\0\1", 6));
+    raw.Release();
+    auto bytes = kit.contents.bundles.at("2.bundle");
+    bytes.back() ^= 1;
+    WriteFileAtomic(pkg->CacheFolder() / "2.bundle", bytes);
+    auto damaged = pkg->LoadRawFileSync("Pictures/dot.bin");
+    EXPECT_EQ(damaged.Status(), OperationStatus::Failed);
+    EXPECT_NE(damaged.LastError().find("does not match the manifest"), std::string::npos) << damaged.LastError();
+    damaged.Release();
 }
 
 TEST_F(AssetPackage, UnsafeAddressIsRefused) {

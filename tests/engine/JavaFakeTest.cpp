@@ -207,6 +207,30 @@ TEST_F(JavaFake, ConcurrentCallsAreAllRecorded) {
     EXPECT_EQ(replies.load(), 3000);
 }
 
+// A fake that is not asked to keep its calls still answers, throws and hands callbacks the call.
+TEST(JavaFakeCallLog, AFakeWithoutACallLogAnswersAndKeepsNothing) {
+    auto fake = std::make_shared<J::FakeBackend>(J::FakeCallLog::None);
+    J::Object instance = fake->NewInstance(kHost);
+    fake->SetStaticField(kHost, "INSTANCE", instance);
+    auto previous = J::SetBackend(fake);
+    std::string seen;
+    fake->Reply(kHost, "CheckAssetExist", [&](const J::FakeCall& c) {
+        seen = c.ToString();
+        return J::Value(true);
+    });
+    fake->Throw(kHost, "unityLoadComplete", "java.lang.IllegalStateException", "not ready");
+    J::Object host = J::GetStaticObjectField(J::FindClass(kHost), "INSTANCE");
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_TRUE(J::CallBool(host, "CheckAssetExist", "p"));
+        J::CallVoid(host, "unitySetCurrentSceneType", std::int32_t{i});
+    }
+    EXPECT_EQ(seen, "CheckAssetExist(\"p\")");
+    EXPECT_THROW(J::CallVoid(host, "unityLoadComplete", std::int32_t{-1}), J::JavaException);
+    EXPECT_TRUE(fake->Calls().empty());
+    EXPECT_TRUE(fake->Calls("CheckAssetExist").empty());
+    J::SetBackend(previous);
+}
+
 TEST(JavaBackend, NoneSetIsAnError) {
     auto previous = J::SetBackend(nullptr);
     EXPECT_THROW(J::Backend(), std::logic_error);

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <link.h>
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -201,4 +207,94 @@ TEST(ModuleLoader, TemporaryFileWhenNoMemfd) {
     auto more = ReadFileBytes(VORN_TEST_MODULE_B_PATH);
     EXPECT_EQ(ModuleLoader::LoadFromMemory("NoTempFolder", more).code, LoadCode::NoMemoryFile);
     ModuleLoader::SetMemoryFileOptions(true);
+}
+
+namespace {
+
+// The soft descriptor limit lowered while alive, restored after.
+class LoweredDescriptorLimit {
+public:
+    explicit LoweredDescriptorLimit(rlim_t soft) {
+        EXPECT_EQ(getrlimit(RLIMIT_NOFILE, &saved_), 0);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = std::min<rlim_t>(soft, saved_.rlim_max);
+        EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    }
+    ~LoweredDescriptorLimit() { setrlimit(RLIMIT_NOFILE, &saved_); }
+    LoweredDescriptorLimit(const LoweredDescriptorLimit&) = delete;
+    LoweredDescriptorLimit& operator=(const LoweredDescriptorLimit&) = delete;
+
+private:
+    rlimit saved_{};
+};
+
+int HighestOpenDescriptor() {
+    int highest = 2;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        int n = std::atoi(e.path().filename().c_str());
+        highest = std::max(highest, n);
+    }
+    return highest;
+}
+
+// The highest N of the objects the dynamic loader holds as "/proc/self/fd/N".
+int HighestModuleDescriptor() {
+    int highest = -1;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+            constexpr std::string_view prefix = "/proc/self/fd/";
+            if (name.starts_with(prefix)) {
+                int* h = static_cast<int*>(data);
+                *h = std::max(*h, std::atoi(std::string(name.substr(prefix.size())).c_str()));
+            }
+            return 0;
+        },
+        &highest);
+    return highest;
+}
+
+}  // namespace
+
+// However often a load ends without mapping anything (the name is loaded, the source fails, the
+// image is empty or refused), the next load finds a descriptor number within a low limit; a new
+// module still gets a number no mapped module was opened under.
+TEST(ModuleLoader, LoadsThatMapNothingLeaveDescriptorNumbersForLaterLoads) {
+    VornTest::LogCapture log;
+    auto first = ReadFileBytes(VORN_TEST_MODULE_A_PATH);
+    ASSERT_TRUE(ModuleLoader::LoadFromMemory("LowLimitLoaded", first).Ok());
+    const Bytes moduleA = ReadFileBytes(VORN_TEST_MODULE_A_PATH);
+    const Bytes moduleB = ReadFileBytes(VORN_TEST_MODULE_B_PATH);
+
+    const int headroom = 16;
+    const int limit = std::max(HighestOpenDescriptor(), HighestModuleDescriptor()) + 1 + headroom;
+    LoweredDescriptorLimit lowered(static_cast<rlim_t>(limit));
+    struct Case {
+        std::string name;
+        std::function<bool(Engine::Modules::ModuleImageSink&)> produce;
+        LoadCode code;
+    };
+    const Case cases[] = {
+        {"LowLimitLoaded", [&](auto& sink) { return sink.Write(moduleB); }, LoadCode::AlreadyLoaded},
+        {"LowLimitNoImage", [&](auto& sink) { return sink.Write(moduleB) && false; }, LoadCode::NoImage},
+        {"LowLimitEmpty", [](auto&) { return true; }, LoadCode::EmptyImage},
+        {"LowLimitNotElf", [](auto& sink) { return sink.Write(Bytes(4096, 0x5A)); }, LoadCode::BadImage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 4 * limit; ++i) {
+            auto result = ModuleLoader::LoadFromSource(c.name, c.produce);
+            ASSERT_EQ(result.code, c.code) << "load " << i << ": " << result.message;
+        }
+    }
+    log.Clear();
+    for (const char* name : {"LowLimitA", "LowLimitB"}) {
+        Bytes image = std::string_view(name) == "LowLimitA" ? moduleA : moduleB;
+        auto result = ModuleLoader::LoadFromMemory(name, image);
+        ASSERT_TRUE(result.Ok()) << name << ": " << result.message;
+    }
+    std::vector<std::string> texts;
+    for (const auto& e : log.Entries()) texts.push_back(e.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"test module a entry", "test module b entry"}));
+    EXPECT_LT(HighestModuleDescriptor(), limit);
 }

@@ -25,11 +25,13 @@ struct KitFile {
     std::string bytes;
 };
 
-// One bundle per file, named "<n>.bundle" in file order, tagged "buildin".
+// One bundle per file, named "<n>.bundle" in file order, tagged "buildin"; with `oneBundle`, every
+// file in "0.bundle".
 struct PackageKit {
     std::string package = "DefaultPackage";
     std::string version = "v1";
     std::vector<KitFile> files;
+    bool oneBundle = false;
     std::vector<std::string> assemblyAddresses;
     Engine::Assets::Signature::KeyPair keys = Engine::Assets::Signature::GenerateKeyPair();
 
@@ -46,20 +48,29 @@ struct PackageKit {
         manifest.DependAssemblyAddresses = {"Depend/one.bytes"};
         contents = PackageTree::Contents{};
         contents.package = package;
-        for (size_t i = 0; i < files.size(); ++i) {
-            const auto& f = files[i];
-            auto bytes = BundleFormat::Write({BundleEntry{f.address, f.kind, {f.bytes.begin(), f.bytes.end()}}});
+        auto addBundle = [&](const std::vector<BundleEntry>& entries) {
+            auto bytes = BundleFormat::Write(entries);
             ManifestBundle b;
-            b.name = std::to_string(i) + ".bundle";
+            b.name = std::to_string(manifest.bundles.size()) + ".bundle";
             b.size = bytes.size();
             b.crc = Crc32Text(bytes);
             b.sha256 = Sha256(bytes);
             b.tags = {"buildin"};
-            manifest.assets.push_back({f.address, f.kind, static_cast<uint32_t>(i)});
             manifest.BundleNameList.push_back(b.name);
             manifest.bundles.push_back(b);
             contents.bundles[b.name] = bytes;
+        };
+        std::vector<BundleEntry> all;
+        for (size_t i = 0; i < files.size(); ++i) {
+            const auto& f = files[i];
+            BundleEntry entry{f.address, f.kind, {f.bytes.begin(), f.bytes.end()}};
+            manifest.assets.push_back({f.address, f.kind, static_cast<uint32_t>(oneBundle ? 0 : i)});
+            if (oneBundle)
+                all.push_back(std::move(entry));
+            else
+                addBundle({entry});
         }
+        if (oneBundle) addBundle(all);
         manifest.DependBundleNameList = {};
         contents.manifest = ManifestFormat::Write(manifest);
         auto sig = Signature::Sign(keys.privatePem, contents.manifest);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +33,7 @@
 #include "startup/GlobalGameConfig.h"
 #include "startup/StartUp.h"
 #include "startup/WebTools.h"
+#include "support/CryptoHeapCount.h"
 #include "support/FakeJava.h"
 #include "support/HttpTestServer.h"
 #include "support/LogCapture.h"
@@ -514,6 +519,52 @@ TEST_F(E2eBootRoads, Table) {
             for (const auto& e : o.errors) EXPECT_EQ(e.find("Load"), std::string::npos) << e;
         }
     }
+}
+
+// Runs this one test again in a child process started with `environment` added; its exit code.
+int RunThisTestInAChild(const std::string& environment) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+    std::vector<std::string> env = {environment};
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    pid_t pid = fork();
+    if (pid == 0) {
+        execve(self.c_str(), argv, envp.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A host may boot the stage many times in one process: what libcrypto keeps on the heap (the
+// cipher for the module, the key for the manifest signature, their contexts) levels off. Counted
+// by libcrypto's own allocator hooks, which a child sets up before its first allocation.
+TEST_F(E2eBootRoads, LibcryptoHeapLevelsOffOverRepeatedBoots) {
+    if (!std::getenv(VornTest::CryptoHeapCount::kEnvironment)) {
+        EXPECT_EQ(RunThisTestInAChild(std::string(VornTest::CryptoHeapCount::kEnvironment) + "=1"), 0);
+        return;
+    }
+    ASSERT_TRUE(VornTest::CryptoHeapCount::Counting()) << "libcrypto allocated before its hooks could be set";
+    VornTest::TempDir dir;
+    Lay(dir.Path(), Builtin::Full);
+    HttpTestServer server;
+    Road road("online, then from the cache");
+    Serve(server, dir.Path(), road);
+    std::size_t at50 = 0;
+    for (int boot = 1; boot <= 150; ++boot) {
+        Outcome o = Boot(dir.Path(), road, server);
+        ASSERT_TRUE(o.startScene) << "boot " << boot;
+        ASSERT_TRUE(o.assemblyLoaded) << "boot " << boot;
+        if (boot == 50) at50 = VornTest::CryptoHeapCount::LiveBytes();
+    }
+    // Room for a cache that fills by chance, far below a kilobyte a boot.
+    EXPECT_LE(VornTest::CryptoHeapCount::LiveBytes(), at50 + 4096) << "after boot 50: " << at50;
 }
 
 }  // namespace

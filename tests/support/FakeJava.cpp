@@ -2,7 +2,7 @@
 
 namespace VornTest {
 
-FakeJava::FakeJava() : fake_(std::make_shared<Engine::Java::FakeBackend>()) {
+FakeJava::FakeJava() : fake_(std::make_shared<Engine::Java::FakeBackend>(Engine::Java::FakeCallLog::Kept)) {
     host_ = fake_->NewInstance(kHostClass);
     fake_->SetStaticField(kHostClass, "INSTANCE", host_);
     previous_ = Engine::Java::SetBackend(fake_);

@@ -7,6 +7,7 @@ namespace VornTest {
 
 // Installs a fresh fake Java backend as the process-wide one while alive and restores the previous one.
 // The host class "com.pirkwell.juvo.unity.UnityJniBridge" is defined with an object in "INSTANCE".
+// The fake keeps every call it receives, for the test to read.
 class FakeJava {
 public:
     static constexpr const char* kHostClass = "com.pirkwell.juvo.unity.UnityJniBridge";
