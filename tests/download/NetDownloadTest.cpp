@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -666,4 +667,92 @@ TEST_F(NetDownload, RecordWritesAndSyncsStayOffTheFrameThread) {
     EXPECT_EQ(ReadFileText(Target("off.bin")), bytes);
     EXPECT_GE(g_recordWrites.load(), 2);  // the new record, then at least one with finished parts
     EXPECT_EQ(g_recordWritesOnFrameThread.load(), 0);
+}
+
+// Parts of several write blocks, with blocks in writing while the part reads on: every byte of a
+// part is counted once, whether it is being received, on its way to the writer or written, and no
+// part reads past its range, in either check mode.
+TEST_F(NetDownload, PartsOfSeveralBlocksCountEveryByteOnce) {
+    constexpr std::int64_t kBigPart = 600000;
+    const std::string bytes = PatternBytes(5 * kBigPart, 41);  // 3 MB: five parts of ~9 blocks
+    struct Case {
+        const char* name;
+        HttpRule rule;
+        int requestsPerPart;
+        int errorsPerPart;
+    };
+    auto rule = [](auto edit) {
+        HttpRule r;
+        edit(r);
+        return r;
+    };
+    const std::vector<Case> cases = {
+        {"a correct server", HttpRule{}, 1, 0},
+        {"each range cut short three times, then whole",
+         rule([](HttpRule& r) {
+             r.dropAfterBytes = 150000;
+             r.dropFirstPerRange = 3;
+         }),
+         4, 3},
+        // The range's bytes are taken, the rest never read; the attempt fails on the declared length.
+        {"one byte appended to each range", rule([](HttpRule& r) { r.appendBytes = 1; }), 1, 1},
+        {"bytes appended to each range, no length",
+         rule([](HttpRule& r) {
+             r.appendBytes = 70000;
+             r.length = HttpRule::Length::CloseDelimited;
+         }),
+         1, 0},
+    };
+    TestAccess::SetPartSize(kBigPart);
+    int index = 0;
+    for (const auto& c : cases) {
+        for (const CheckType mode : {CheckType::CRC32, CheckType::FileSize}) {
+            const std::string path = "/blk" + std::to_string(index++) + ".bin";
+            const std::string name = path.substr(1);
+            const std::string what = std::string(c.name) + (mode == CheckType::CRC32 ? ", hash mode" : ", size mode");
+            server.AddFile(path, bytes);
+            server.SetRule(path, c.rule);
+            VornDownloadConfig::CheckType = mode;
+            TestAccess::ResetDownloads();
+            VornTest::LogCapture log;
+            auto job = VornDownloadManager::DownloadAsync(server.Url(path), save, nullptr,
+                                                          static_cast<std::int64_t>(bytes.size()), VornTest::Crc8(bytes));
+            ASSERT_TRUE(Finish(job)) << what;
+            EXPECT_EQ(job->State.load(), DownloadState::Success) << what << ": " << job->Error();
+            EXPECT_TRUE(ReadFileText(Target(name)) == bytes) << what << ": wrong bytes";
+            EXPECT_TRUE(NoLeftovers(name)) << what;
+            // Every byte received once: nothing read past a range, nothing fetched twice.
+            EXPECT_EQ(VornDownloadManager::TotalDownloadedBytes(), static_cast<std::int64_t>(bytes.size())) << what;
+            std::map<std::string, int> perPart;
+            for (const auto& r : server.RequestsFor(path)) ++perPart[r.Range().substr(r.Range().find('-') + 1)];
+            ASSERT_EQ(perPart.size(), 5u) << what;
+            for (const auto& [end, n] : perPart) EXPECT_EQ(n, c.requestsPerPart) << what << ": range ending at " << end;
+            EXPECT_EQ(CountContaining(log.Errors(), path + "  "), static_cast<size_t>(5 * c.errorsPerPart)) << what;
+            EXPECT_EQ(log.Errors().size(), static_cast<size_t>(5 * c.errorsPerPart)) << what;
+            VornDownloadManager::ClearAllDownloads();
+        }
+    }
+}
+
+// The same at the part size users meet: three parts of the default size.
+TEST_F(NetDownload, DefaultSizedPartsAreFetchedOnceEach) {
+    TestAccess::SetPartSize(0);
+    const std::string bytes = PatternBytes(2 * static_cast<size_t>(VornDownloadConfig::PartSize) + 70001, 42);
+    server.AddFile("/user.bin", bytes);
+    for (const CheckType mode : {CheckType::CRC32, CheckType::FileSize}) {
+        VornDownloadConfig::CheckType = mode;
+        TestAccess::ResetDownloads();
+        server.ClearLog();
+        VornTest::LogCapture log;
+        auto job = VornDownloadManager::DownloadAsync(server.Url("/user.bin"), save, nullptr,
+                                                      static_cast<std::int64_t>(bytes.size()), VornTest::Crc8(bytes));
+        ASSERT_TRUE(Finish(job, 120));
+        EXPECT_EQ(job->State.load(), DownloadState::Success) << job->Error();
+        EXPECT_TRUE(ReadFileText(Target("user.bin")) == bytes) << "wrong bytes";
+        EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
+        EXPECT_EQ(server.RequestCount("/user.bin"), 3u);
+        EXPECT_EQ(VornDownloadManager::TotalDownloadedBytes(), static_cast<std::int64_t>(bytes.size()));
+        std::filesystem::remove(Target("user.bin"));
+        VornDownloadManager::ClearAllDownloads();
+    }
 }
