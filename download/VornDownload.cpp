@@ -207,7 +207,7 @@ void VornDownload::Flush() {
     buffered_ = 0;  // bytes that cannot be written are fetched again by the next attempt
     writer->position += static_cast<std::int64_t>(block.size);
     if (!fileWriter_) {
-        Detail::WriteAt(block.fd, block.data.data(), block.size, block.position);
+        Detail::WritePartBytes(block.fd, block.data.data(), block.size, block.position);
         Count(block);
         return;
     }

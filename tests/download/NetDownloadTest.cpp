@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -158,6 +160,13 @@ TEST_F(NetDownload, ServerFaultsEndInTheRightFileOrACleanFailure) {
              r.extraHeaders = {{"Content-Range", "bytes 100-16483/40000"}};
          }),
          true, false, "does not match the range"},
+        // Bytes from later in the file must not land at the offset asked for: refused, tried again.
+        {"content-range starting later, once",
+         rule([](HttpRule& r) {
+             r.laterStartBytes = 100;
+             r.laterStartFirst = 1;
+         }),
+         true, true},
         {"404", rule([](HttpRule& r) { r.status = 404; }), false, false, "404"},
         {"500 on the size query", rule([](HttpRule& r) { r.status = 500; }), false, false, "500"},
         {"short body", rule([](HttpRule& r) { r.dropAfterBytes = 100; }), true, false, "bytes remaining"},
@@ -753,6 +762,53 @@ TEST_F(NetDownload, DefaultSizedPartsAreFetchedOnceEach) {
         EXPECT_EQ(server.RequestCount("/user.bin"), 3u);
         EXPECT_EQ(VornDownloadManager::TotalDownloadedBytes(), static_cast<std::int64_t>(bytes.size()));
         std::filesystem::remove(Target("user.bin"));
+        VornDownloadManager::ClearAllDownloads();
+    }
+}
+
+// A write of received bytes that fails (a full disk) fails its part and then the job, named as
+// the reason, whatever the transfer did after it; the bytes never count as written.
+TEST_F(NetDownload, AFailedWriteFailsThePartAndTheJob) {
+    constexpr std::int64_t kBigPart = 600000;
+    const std::string bytes = PatternBytes(5 * kBigPart, 43);
+    struct Case {
+        const char* name;
+        HttpRule rule;
+        std::int64_t faultFrom;
+    };
+    HttpRule cut;
+    cut.dropAfterBytes = 100000;  // after the failing block was handed over, before it is settled
+    const std::vector<Case> cases = {
+        {"every write fails", HttpRule{}, 0},
+        {"the last part's writes fail", HttpRule{}, 4 * kBigPart + 200000},
+        {"every write fails and every body is cut short", cut, 0},
+    };
+    TestAccess::SetPartSize(kBigPart);
+    VornDownloadConfig::CheckType = CheckType::FileSize;  // a size check alone cannot see unwritten bytes
+    const std::string noSpace = std::strerror(ENOSPC);
+    int index = 0;
+    for (const auto& c : cases) {
+        const std::string path = "/full" + std::to_string(index++) + ".bin";
+        const std::string name = path.substr(1);
+        server.AddFile(path, bytes);
+        server.SetRule(path, c.rule);
+        TestAccess::SetWriteFault(c.faultFrom, ENOSPC);
+        VornTest::LogCapture log;
+        auto job = VornDownloadManager::DownloadAsync(server.Url(path), save, nullptr, static_cast<std::int64_t>(bytes.size()));
+        ASSERT_TRUE(Finish(job)) << c.name;
+        EXPECT_EQ(job->State.load(), DownloadState::Failed) << c.name;
+        EXPECT_NE(job->Error().find(noSpace), std::string::npos) << c.name << ": [" << job->Error() << "]";
+        EXPECT_GE(CountContaining(log.Errors(), noSpace), 4u) << c.name;
+        EXPECT_EQ(CountContaining(log.Errors(), "Download Error!"), 1u) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(Target(name))) << c.name;
+        VornDownloadManager::ClearAllDownloads();
+        TestAccess::SetWriteFault(0, 0);
+        // Once the disk has room the resume fetches what never reached it, and the file is whole.
+        server.ClearRules();
+        auto again = VornDownloadManager::DownloadAsync(server.Url(path), save, nullptr, static_cast<std::int64_t>(bytes.size()));
+        ASSERT_TRUE(Finish(again)) << c.name;
+        EXPECT_EQ(again->State.load(), DownloadState::Success) << c.name << ": " << again->Error();
+        EXPECT_TRUE(ReadFileText(Target(name)) == bytes) << c.name << ": wrong bytes";
         VornDownloadManager::ClearAllDownloads();
     }
 }
