@@ -45,6 +45,9 @@ public:
     std::atomic<bool> isDownloadFinished{false};
     std::atomic<std::int64_t> downloadedLength{0};
     int retryCount = 0;
+    // The part's first failed attempt, numbered among the job's failures; the scheduler's alone.
+    std::uint64_t firstFailureNumber = 0;
+    std::string firstFailure;
     PartStream* writer = nullptr;
     static constexpr std::uint32_t ReadBufferSize = 4096;
     // Reads are gathered into blocks of this many bytes: one block is filled while the others

@@ -159,7 +159,8 @@ bool VornDownloader::Prepare() {
     return true;
 }
 
-std::int64_t VornDownloader::GetWebFileSize(const std::string& url, std::string* cause) {
+std::int64_t VornDownloader::GetWebFileSize(const std::string& url, std::string* cause, bool* answered) {
+    if (answered) *answered = false;
     auto fail = [&](const std::string& text) {
         const std::string safe = Detail::Scrub(text, url);
         Engine::Log::Error("Request File Length Error: " + safe);
@@ -177,6 +178,7 @@ std::int64_t VornDownloader::GetWebFileSize(const std::string& url, std::string*
         request->Close();
         request->Abort();
         if (!ok) return fail(error);
+        if (answered) *answered = true;
         if (cause) *cause = length < 0 ? "the server sent no Content-Length" : "the server declared " + std::to_string(length) + " bytes";
         return length;
     } catch (const std::exception& e) {
@@ -240,13 +242,15 @@ void VornDownloader::PrepareBody() {
     DownloadInfo& req = *info_;
     const int retries = VornDownloadConfig::RetryCount;
     std::string sizeCause = "no size query was made";
+    bool answered = true;
     while (req.size <= 0 && retryCount < retries) {
-        req.size = GetWebFileSize(req.url, &sizeCause);
+        req.size = GetWebFileSize(req.url, &sizeCause, &answered);
         ++retryCount;
     }
     if (req.size <= 0) {
-        // The size queries have logged their errors; the job's error names the last one.
-        SetError("the file size is unknown: " + sizeCause);
+        // The size queries have logged their errors; the job's error names the last one, as a
+        // reason about the size only when the server answered without a usable length.
+        SetError(answered ? "the file size is unknown: " + sizeCause : sizeCause);
         State.store(DownloadState::Failed);
         RunCompleted();
         return;
@@ -478,6 +482,7 @@ VornDownloader::Reaped VornDownloader::ReapEndedParts() {
         }
     }
     std::vector<std::shared_ptr<VornDownload>> retried;
+    std::uint64_t failedFirst = 0;
     for (auto& r : ended) {
         JoinUnlessSelf(r.thread);
         BackStream(std::move(r.stream));
@@ -488,14 +493,23 @@ VornDownloader::Reaped VornDownloader::ReapEndedParts() {
             continue;
         }
         // An attempt that ended without its body's end failed, with or without a message.
-        const std::string cause = error.empty() ? std::string("the transfer ended early") : error;
-        result.lastError = Detail::Scrub(cause, part->url);
-        result.errors.push_back(Detail::SafeUrl(part->url) + "  " + result.lastError);
+        const std::string cause = Detail::Scrub(error.empty() ? std::string("the transfer ended early") : error, part->url);
+        result.errors.push_back(Detail::SafeUrl(part->url) + "  " + cause);
+        if (part->firstFailure.empty()) {
+            part->firstFailure = cause;
+            part->firstFailureNumber = ++failureCount_;
+        }
         if (!part->FailedForGood() && part->retryCount < VornDownloadConfig::RetryCount) {
             part->retryCount++;
             part->ResetForRetry();  // each attempt is judged by itself
             retried.push_back(part);
         } else {
+            // What went wrong first in the part names the job's failure, not what its last
+            // attempt ran into afterwards, nor what other parts met in the same pass.
+            if (!result.jobFailed || part->firstFailureNumber < failedFirst) {
+                failedFirst = part->firstFailureNumber;
+                result.reason = part->firstFailure;
+            }
             result.jobFailed = true;
         }
     }
@@ -558,7 +572,7 @@ void VornDownloader::Update() {
         for (auto& e : reaped.errors) Engine::Log::Error(e);
         unrecorded_.insert(unrecorded_.end(), reaped.finished.begin(), reaped.finished.end());
         if (reaped.jobFailed) {
-            SetError(reaped.lastError);
+            SetError(reaped.reason);
             State.store(DownloadState::Failed);
             failed = true;
         } else if (Engine::Reachability::Get() != Engine::NetworkReachability::NotReachable) {
@@ -602,13 +616,19 @@ void VornDownloader::CheckHash() {
     try {
         std::int64_t length = Detail::FileLength(tmpFilePath);
         if (length < 0) throw std::runtime_error("temporary file missing: " + tmpFilePath);
+        std::string lengthError, hashError;
         if (length != req.size)
-            error = "下载文件长度异常: 下载大小: " + std::to_string(length) + "  记录大小: " + std::to_string(req.size);
+            lengthError = "下载文件长度异常: 下载大小: " + std::to_string(length) + "  记录大小: " + std::to_string(req.size);
         if (HashMode()) {
             std::string crc = Tools::Crc32Helper::CalcHash(tmpFilePath);
             if (!Detail::EqualsIgnoreCase(crc, req.crc))
-                error += "\n下载文件哈希异常:  下载hash: " + crc + "  记录hash: " + req.crc;
+                hashError = "下载文件哈希异常:  下载hash: " + crc + "  记录hash: " + req.crc;
         }
+        // The log line keeps its line break before the hash text; the job's reason begins with
+        // the text itself.
+        if (!hashError.empty()) error = lengthError + "\n" + hashError;
+        else error = lengthError;
+        const std::string reason = lengthError.empty() || hashError.empty() ? lengthError + hashError : error;
         if (error.empty()) {
             MoveToTarget();
             State.store(DownloadState::Success);
@@ -617,7 +637,7 @@ void VornDownloader::CheckHash() {
         } else {
             {
                 std::lock_guard lock(errorLock_);
-                error_ = error;
+                error_ = reason;
             }
             DeleteFileLogged(tmpFilePath);
             State.store(DownloadState::Failed);

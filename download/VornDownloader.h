@@ -55,8 +55,9 @@ public:
     // Main thread: starts the preparation thread when the job waits; false when nothing started.
     bool Prepare();
     // The content length of the url (0 after a failure, -1 when the server sends none).
-    // `cause`, when given, receives what the query found: its error, or the length it read.
-    static std::int64_t GetWebFileSize(const std::string& url, std::string* cause = nullptr);
+    // `cause`, when given, receives what the query found: its error, or the length it read;
+    // `answered`, when given, whether the server answered (so that `cause` is about the size).
+    static std::int64_t GetWebFileSize(const std::string& url, std::string* cause = nullptr, bool* answered = nullptr);
     // True while the job has not ended; once ended, releases it and answers false.
     bool KeepWaiting() override;
     // The release: writes the record while parts run, closes the streams, stops the part threads.
@@ -99,7 +100,8 @@ private:
     struct Reaped {
         std::vector<std::shared_ptr<VornDownload>> finished;
         std::vector<std::string> errors;
-        std::string lastError;
+        // The first failure of the parts that ran out of retries: the job's reason.
+        std::string reason;
         bool jobFailed = false;
     };
 
@@ -154,6 +156,8 @@ private:
     // Written by the prepare thread before the job is shared with the main thread.
     std::string filePath, tmpFilePath, cacheInfoPath;
     int retryCount = 0;
+    // Numbers the part failures of a transfer in the order they are seen (opLock_).
+    std::uint64_t failureCount_ = 0;
 };
 
 }  // namespace VornSys::Download

@@ -234,6 +234,7 @@ TEST_F(NetDownload, WrongCrcIsACheckErrorThatKeepsTheRecord) {
     ASSERT_TRUE(Finish(job));
     EXPECT_EQ(job->State.load(), DownloadState::Failed);
     EXPECT_EQ(CountContaining(log.Errors(), "Check Error：\n下载文件哈希异常:  下载hash: "), 1u);
+    EXPECT_EQ(job->Error().rfind("下载文件哈希异常:  下载hash: ", 0), 0u) << job->Error();  // the reason is its text
     EXPECT_EQ(CountContaining(log.Errors(), "Download Error!"), 1u);
     EXPECT_FALSE(std::filesystem::exists(Target("w.bin.tmp")));
     EXPECT_TRUE(std::filesystem::exists(Target("w.bin.cache")));
@@ -561,10 +562,12 @@ TEST_F(NetDownload, FailuresBeforeAnyByteNameTheirCause) {
     server.AddFile("/slow.bin", "abc");
     server.SetRule("/slow.bin", slow);
     TestAccess::SetTimeOutWait(200);
+    server.AddFile("/empty.bin", "");
     struct Case {
         std::string url;
         std::int64_t size;  // 0: asked from the server
         const char* cause;
+        bool aboutSize = false;  // the server answered, with no usable size
     };
     const Case cases[] = {
         {closedUrl, 0, "onnect"},
@@ -573,14 +576,15 @@ TEST_F(NetDownload, FailuresBeforeAnyByteNameTheirCause) {
         {"ftp://127.0.0.1/x.bin", 0, "http or https"},
         {"ftp://127.0.0.1/x.bin", 3, "http or https"},
         {server.Url("/slow.bin"), 3, "no response within 200 ms"},
+        {server.Url("/empty.bin"), 0, "the server declared 0 bytes", true},
     };
     for (const auto& c : cases) {
         auto job = VornDownloadManager::DownloadAsync(c.url, save, nullptr, c.size);
         ASSERT_TRUE(Finish(job)) << c.url;
         EXPECT_EQ(job->State.load(), DownloadState::Failed) << c.url;
-        if (c.size == 0) {
-            EXPECT_NE(job->Error().find("the file size is unknown: "), std::string::npos) << c.url << ": " << job->Error();
-        }
+        // Only a reason about the size says that the size is unknown.
+        EXPECT_EQ(job->Error().find("the file size is unknown: ") != std::string::npos, c.aboutSize)
+            << c.url << ": " << job->Error();
         EXPECT_NE(job->Error().find(c.cause), std::string::npos) << c.url << ": " << job->Error();
         VornDownloadManager::ClearAllDownloads();
     }
@@ -811,4 +815,25 @@ TEST_F(NetDownload, AFailedWriteFailsThePartAndTheJob) {
         EXPECT_TRUE(ReadFileText(Target(name)) == bytes) << c.name << ": wrong bytes";
         VornDownloadManager::ClearAllDownloads();
     }
+}
+
+// A part that keeps failing names the job's failure by what went wrong first, not by what its
+// last attempt met afterwards.
+TEST_F(NetDownload, TheFirstFailureOfAPartIsTheJobsReason) {
+    const std::string bytes = PatternBytes(5000, 44);
+    server.AddFile("/first.bin", bytes);
+    HttpRule slow;
+    slow.delayMs = 300;  // the last attempt waits at the server while the fault changes
+    server.SetRule("/first.bin", slow);
+    VornDownloadConfig::CheckType = CheckType::FileSize;
+    TestAccess::SetWriteFault(0, ENOSPC);
+    VornTest::LogCapture log;
+    auto job = VornDownloadManager::DownloadAsync(server.Url("/first.bin"), save, nullptr, static_cast<std::int64_t>(bytes.size()));
+    const std::string noSpace = std::strerror(ENOSPC), ioError = std::strerror(EIO);
+    ASSERT_TRUE(RunUntil([&] { return CountContaining(log.Errors(), noSpace) >= 3; }));
+    TestAccess::SetWriteFault(0, EIO);
+    ASSERT_TRUE(Finish(job));
+    EXPECT_EQ(job->State.load(), DownloadState::Failed);
+    EXPECT_EQ(CountContaining(log.Errors(), ioError), 1u);
+    EXPECT_NE(job->Error().find(noSpace), std::string::npos) << job->Error();
 }
