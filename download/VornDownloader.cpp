@@ -390,8 +390,10 @@ void VornDownloader::CancelLocked() {
         // Parts whose bytes all arrived before the stop are kept; then the record in its current form.
         std::vector<std::shared_ptr<VornDownload>> finished = std::move(unrecorded_);
         unrecorded_.clear();
+        // Bytes counted are written, so a part whose every byte is counted is whole, also when
+        // the stop came before its thread could call it finished.
         for (auto& r : running)
-            if (r.part->isDownloadFinished.load() && r.part->error().empty()) finished.push_back(r.part);
+            if (r.part->downloadedLength.load() >= r.part->len && !r.part->FailedForGood()) finished.push_back(r.part);
         RecordFinished(finished);
     }
     running.clear();  // closes the streams of the stopped attempts
