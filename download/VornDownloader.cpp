@@ -265,6 +265,10 @@ void VornDownloader::PrepareBody() {
     tmpFilePath = filePath + ".tmp";
     cacheInfoPath = filePath + ".cache";
     DeleteFileLogged(cacheInfoPath + ".new");  // a record write that never completed
+    {
+        std::lock_guard lock(JobLock());
+        partCrcs_.clear();  // CRCs of an earlier transfer say nothing about what is found now
+    }
 
     const bool hashMode = HashMode();
     const std::int64_t partSize = Detail::PartSize();
@@ -371,6 +375,7 @@ bool VornDownloader::CancelForPause() {
         std::lock_guard lock(JobLock());
         Prepared.clear();
         fileCachedInfo.reset();
+        partCrcs_.clear();
     }
     unrecorded_.clear();
     State.store(DownloadState::Wait);
@@ -442,10 +447,13 @@ void VornDownloader::Start() {
     std::lock_guard lock(JobLock());
     if (!fileCachedInfo) return;
     const std::int64_t size = TotalSize.load();
+    const bool hashMode = HashMode();
+    partCrcs_.clear();
     for (const auto& p : fileCachedInfo->CachedPartInfo) {
         if (p.Finished) continue;
         auto part = std::make_shared<VornDownload>(info_->url, p.Downloaded, p.Start, p.Length, p.PartNo, size);
         part->OnReceive = OnReceive;
+        if (hashMode) part->EnableCrc();  // the final check joins the parts' CRCs
         Prepared.push_back(std::move(part));
     }
     State.store(DownloadState::Progressing);
@@ -461,6 +469,7 @@ void VornDownloader::RecordFinished(const std::vector<std::shared_ptr<VornDownlo
             int index = part->partNum < 0 ? 0 : part->partNum;
             fileCachedInfo->MarkFinished(index);
             fileCachedInfo->UpdateProgress(index, part->downloadedLength.load());
+            if (part->CrcKept()) partCrcs_[index] = PartCrc{part->CrcStart(), part->downloadedLength.load(), part->Crc()};
             CrashPoint("after-part-finished");
         }
         text = fileCachedInfo->ToText();
@@ -610,6 +619,40 @@ void VornDownloader::StartHashThread() {
     }
 }
 
+std::string VornDownloader::TmpFileCrc(std::int64_t size) {
+    std::vector<PartCachedInfo> parts;
+    std::unordered_map<int, PartCrc> kept;
+    {
+        std::lock_guard lock(JobLock());
+        if (fileCachedInfo) parts = fileCachedInfo->CachedPartInfo;
+        kept = partCrcs_;
+    }
+    Engine::UniqueFd fd(::open(tmpFilePath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) throw std::system_error(errno, std::generic_category(), "open " + tmpFilePath);
+    // Only parts that tile the file from its start to its end stand for it.
+    std::int64_t end = 0;
+    for (const auto& p : parts) {
+        if (p.Start != end || p.Length < 0) break;
+        end += p.Length;
+    }
+    if (parts.empty() || end != size) return Detail::CrcText(Detail::CrcOfRange(fd.get(), 0, size));
+    std::uint32_t crc = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const auto& p = parts[i];
+        std::uint32_t partCrc;
+        auto found = kept.find(static_cast<int>(i));
+        if (found != kept.end() && found->second.start >= 0 && found->second.start <= p.Length && found->second.end == p.Length) {
+            const std::int64_t start = found->second.start;
+            partCrc = start > 0 ? Detail::CrcOfRange(fd.get(), p.Start, start) : 0;
+            partCrc = start > 0 ? Detail::CrcCombine(partCrc, found->second.crc, p.Length - start) : found->second.crc;
+        } else {
+            partCrc = Detail::CrcOfRange(fd.get(), p.Start, p.Length);  // finished in an earlier run
+        }
+        crc = i == 0 ? partCrc : Detail::CrcCombine(crc, partCrc, p.Length);
+    }
+    return Detail::CrcText(crc);
+}
+
 void VornDownloader::CheckHash() {
     const DownloadInfo& req = *info_;
     std::string error;
@@ -622,7 +665,8 @@ void VornDownloader::CheckHash() {
         if (length != req.size)
             lengthError = "下载文件长度异常: 下载大小: " + std::to_string(length) + "  记录大小: " + std::to_string(req.size);
         if (HashMode()) {
-            std::string crc = Tools::Crc32Helper::CalcHash(tmpFilePath);
+            // With the file's length as expected the parts cover it; otherwise it is read whole.
+            std::string crc = length == req.size ? TmpFileCrc(length) : Tools::Crc32Helper::CalcHash(tmpFilePath);
             if (!Detail::EqualsIgnoreCase(crc, req.crc))
                 hashError = "下载文件哈希异常:  下载hash: " + crc + "  记录hash: " + req.crc;
         }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -109,6 +110,9 @@ private:
     void PrepareBody();
     void CheckSpaceFor(std::int64_t size, std::int64_t partSize) const;
     void CheckHash();
+    // The CRC-32 text of the temporary file of `size` bytes: joined from the parts' own where
+    // they kept one, reading from the file only the bytes no part covered.
+    std::string TmpFileCrc(std::int64_t size);
     void RunCompleted();
     void Fail(const std::string& message);
     void SetError(const std::string& message);
@@ -136,6 +140,14 @@ private:
     std::deque<std::shared_ptr<VornDownload>> Prepared;  // parts waiting for a thread
     std::vector<Running> RunningList;                    // parts on a thread
     std::optional<FileCachedInfo> fileCachedInfo;
+    // The CRC-32 that finished parts of this transfer kept of the bytes they wrote, by part
+    // index: the bytes of the part before `start` are not covered (written by an earlier run).
+    struct PartCrc {
+        std::int64_t start = 0;
+        std::int64_t end = 0;  // the CRC covers the bytes from start to end
+        std::uint32_t crc = 0;
+    };
+    std::unordered_map<int, PartCrc> partCrcs_;
 
     // Serialises Update and Cancel of this job; never held while taking the manager lock,
     // running a callback, or by a thread that part threads wait for.

@@ -837,3 +837,67 @@ TEST_F(NetDownload, TheFirstFailureOfAPartIsTheJobsReason) {
     EXPECT_EQ(CountContaining(log.Errors(), ioError), 1u);
     EXPECT_NE(job->Error().find(noSpace), std::string::npos) << job->Error();
 }
+
+// The final check in hash mode gives the CRC-32 of the whole temporary file, whichever parts
+// were fetched in this run, in an earlier one, or with the check mode changed in between.
+TEST_F(NetDownload, TheFinalCheckIsTheCrcOfTheWholeFile) {
+    const std::string bytes = PatternBytes(3 * kPart + 100, 45);
+    const std::string crc = VornTest::Crc8(bytes);
+    server.AddFile("/whole.bin", bytes);
+    const std::string url = server.Url("/whole.bin");
+    std::filesystem::create_directories(save);
+    auto part0OnRecord = [&](const std::string& part0) {
+        auto r = FileCachedInfo::Create(url, crc, static_cast<std::int64_t>(bytes.size()), kPart);
+        r.UpdateProgress(0, kPart);
+        r.MarkFinished(0);
+        VornTest::WriteWholeFile(Target("whole.bin.cache"), r.ToText());
+        VornTest::WriteWholeFile(Target("whole.bin.tmp"), part0 + std::string(bytes.size() - part0.size(), '\0'));
+    };
+    auto size = static_cast<std::int64_t>(bytes.size());
+
+    // A part on record from an earlier run is read from the file: right bytes pass...
+    part0OnRecord(bytes.substr(0, kPart));
+    auto resumed = VornDownloadManager::DownloadAsync(url, save, nullptr, size, crc);
+    ASSERT_TRUE(Finish(resumed));
+    EXPECT_EQ(resumed->State.load(), DownloadState::Success) << resumed->Error();
+    EXPECT_EQ(ReadFileText(Target("whole.bin")), bytes);
+    VornDownloadManager::ClearAllDownloads();
+
+    // ...and wrong ones fail with the CRC of what the file holds.
+    std::filesystem::remove(Target("whole.bin"));
+    const std::string wrong(kPart, 'w');
+    part0OnRecord(wrong);
+    auto damaged = VornDownloadManager::DownloadAsync(url, save, nullptr, size, crc);
+    ASSERT_TRUE(Finish(damaged));
+    EXPECT_EQ(damaged->State.load(), DownloadState::Failed);
+    EXPECT_NE(damaged->Error().find("下载hash: " + VornTest::Crc8(wrong + bytes.substr(kPart)) + "  记录hash: " + crc),
+              std::string::npos)
+        << damaged->Error();
+    VornDownloadManager::ClearAllDownloads();
+
+    // A byte spoilt in transfer: the CRC named is that of the bytes received.
+    std::string spoilt = bytes;
+    spoilt[2 * kPart + 7] ^= static_cast<char>(0xFF);
+    HttpRule corrupt;
+    corrupt.corruptOffset = 2 * kPart + 7;
+    server.SetRule("/whole.bin", corrupt);
+    auto bad = VornDownloadManager::DownloadAsync(url, save, nullptr, size, crc);
+    ASSERT_TRUE(Finish(bad));
+    EXPECT_EQ(bad->State.load(), DownloadState::Failed);
+    EXPECT_NE(bad->Error().find("下载hash: " + VornTest::Crc8(spoilt) + "  "), std::string::npos) << bad->Error();
+    VornDownloadManager::ClearAllDownloads();
+    server.ClearRules();
+
+    // Parts started in size mode keep no CRC; the check made in hash mode reads them.
+    HttpRule slow;
+    slow.trickleBytes = 4096;
+    slow.tricklePauseMs = 5;
+    server.SetRule("/whole.bin", slow);
+    VornDownloadConfig::CheckType = CheckType::FileSize;
+    auto switched = VornDownloadManager::DownloadAsync(url, save, nullptr, size, crc);
+    ASSERT_TRUE(RunUntil([&] { return switched->State.load() == DownloadState::Progressing; }));
+    VornDownloadConfig::CheckType = CheckType::CRC32;
+    ASSERT_TRUE(Finish(switched));
+    EXPECT_EQ(switched->State.load(), DownloadState::Success) << switched->Error();
+    EXPECT_EQ(ReadFileText(Target("whole.bin")), bytes);
+}
