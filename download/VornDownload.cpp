@@ -215,7 +215,13 @@ void VornDownload::Flush() {
     inFlight_ += block.size;
     ++inWriting_;
     filling_ = (filling_ + 1) % WriteBlocks;
-    if (inWriting_ == WriteBlocks) SettleOldest();  // the next block to fill is still in writing
+    if (inWriting_ == WriteBlocks) {
+        // The next block to fill is still in writing. The writer takes blocks in the order
+        // handed over, so once the last one is written the ring is free: one wake-up for the
+        // whole ring rather than one per block.
+        fileWriter_->Wait(blocks_[(filling_ + WriteBlocks - 1) % WriteBlocks]);
+        Settle();
+    }
 }
 
 std::uint8_t* VornDownload::Filling() { return blocks_[filling_].data.data(); }
