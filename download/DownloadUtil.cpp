@@ -1,14 +1,19 @@
 #include "download/DownloadUtil.h"
 
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <stdexcept>
 #include <system_error>
 
 #include "download/CrashPoints.h"
@@ -119,6 +124,40 @@ void WriteRecordFile(const std::string& path, std::string_view text) {
     }
     SyncParentDir(path);
     CrashPoint("after-record-write");
+}
+
+std::uint32_t CrcOfRange(int fd, std::int64_t offset, std::int64_t length) {
+    constexpr std::size_t kChunk = 1 << 20;
+    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kChunk]);
+    std::uint32_t crc = 0;
+    while (length > 0) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(length, kChunk));
+        ssize_t n = ::pread(fd, buffer.get(), want, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Engine::ThrowErrno(errno, "read");
+        }
+        if (n == 0) throw std::runtime_error("file ended before " + std::to_string(offset + length));
+        crc = libdeflate_crc32(crc, buffer.get(), static_cast<std::size_t>(n));
+        offset += n;
+        length -= n;
+    }
+    return crc;
+}
+
+std::uint32_t CrcCombine(std::uint32_t crcA, std::uint32_t crcB, std::int64_t lengthB) {
+    static_assert(sizeof(z_off_t) >= sizeof(std::int64_t), "zlib's offsets hold a file size");
+    return static_cast<std::uint32_t>(crc32_combine(crcA, crcB, static_cast<z_off_t>(lengthB)));
+}
+
+std::string CrcText(std::uint32_t crc) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string s(8, '0');
+    for (int i = 7; i >= 0; --i) {
+        s[static_cast<std::size_t>(i)] = kHex[crc & 0xF];
+        crc >>= 4;
+    }
+    return s;
 }
 
 void SyncFile(const std::string& path) {

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "download/DownloadUtil.h"
+#include "download/Tuning.h"
 
 namespace VornSys::Download::Detail {
 
@@ -43,7 +43,7 @@ void FileWriter::Run() {
         lock.unlock();
         std::string error;
         try {
-            WriteAt(block->fd, block->data.data(), block->size, block->position);
+            WritePartBytes(block->fd, block->data.data(), block->size, block->position);
         } catch (const std::exception& e) {
             error = e.what()[0] ? e.what() : "write failed";
         }

@@ -16,5 +16,8 @@ VORN_SYS_API void SetLimiterClock(std::function<std::int64_t()> clock);
 VORN_SYS_API void SetPartSize(std::int64_t bytes);
 VORN_SYS_API void SetReadWriteTimeOut(int ms);
 VORN_SYS_API void SetTimeOutWait(int ms);
+// Makes every write of received bytes that reaches `fromOffset` of a temporary file or beyond
+// fail with `error` (an errno value), as a full disk would; error 0 ends the fault.
+VORN_SYS_API void SetWriteFault(std::int64_t fromOffset, int error);
 
 }  // namespace VornSys::Download::TestAccess

@@ -1,5 +1,7 @@
 #include "download/VornDownload.h"
 
+#include <libdeflate.h>
+
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -43,6 +45,7 @@ void VornDownload::MarkStarted() { running_.store(true, std::memory_order_releas
 
 void VornDownload::ResetForRetry() {
     buffered_ = 0;
+    inFlight_ = 0;
     SetError({});
     failedForGood_.store(false);
     cancel_.store(false);
@@ -76,12 +79,13 @@ void VornDownload::Run(PartStream* stream, Detail::FileWriter* fileWriter) {
         SetError(e.what());
     } catch (const std::exception& e) {
         CloseWrite();
-        KeepReceived();
-        SetError(e.what()[0] ? e.what() : "transfer failed");
+        // A write that failed is the cause to name: the bytes cannot land, whatever the network did.
+        std::string writeFailure = KeepReceived();
+        SetError(!writeFailure.empty() ? writeFailure : e.what()[0] ? e.what() : "transfer failed");
     } catch (...) {
         CloseWrite();
-        KeepReceived();
-        SetError("transfer failed");
+        std::string writeFailure = KeepReceived();
+        SetError(!writeFailure.empty() ? writeFailure : "transfer failed");
     }
     // Nothing of this attempt is in writing once the scheduler may take its stream back.
     try {
@@ -93,14 +97,19 @@ void VornDownload::Run(PartStream* stream, Detail::FileWriter* fileWriter) {
     running_.store(false, std::memory_order_release);
 }
 
-void VornDownload::KeepReceived() {
+std::string VornDownload::KeepReceived() {
     // What arrived before a failure is kept, so that the next attempt resumes after it.
     try {
         Flush();
         Settle();
+    } catch (const std::exception& e) {
+        buffered_ = 0;
+        return e.what()[0] ? e.what() : "write failed";
     } catch (...) {
         buffered_ = 0;
+        return "write failed";
     }
+    return {};
 }
 
 void VornDownload::CheckResponse(Engine::Net::BlockingRequest& request, std::int64_t first, std::int64_t last) const {
@@ -154,13 +163,24 @@ void VornDownload::Downloading() {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         if (cancel_.load()) throw std::runtime_error("aborted");
-        if (ReadToEnd(*request)) isDownloadFinished.store(true);
+        if (ReadToEnd(*request)) {
+            // The range is in and nothing past it was read; a body declared longer than the range
+            // is a failed attempt, though the range's own bytes are kept.
+            const std::int64_t declared = request->ContentLength();
+            if (declared > last - first + 1)
+                throw std::runtime_error("the body is longer than the range: " + std::to_string(declared) +
+                                         " bytes declared for bytes " + std::to_string(first) + "-" + std::to_string(last));
+            isDownloadFinished.store(true);
+        }
     }
     request->Close();
 }
 
 bool VornDownload::ReadToEnd(Engine::Net::BlockingRequest& request) {
-    const std::int64_t remaining = len - downloadedLength.load() - static_cast<std::int64_t>(buffered_);
+    // Each byte of the part is in one place: written (downloadedLength), in a block in writing
+    // (inFlight_) or in the block being filled (buffered_).
+    const std::int64_t remaining =
+        len - downloadedLength.load() - static_cast<std::int64_t>(inFlight_) - static_cast<std::int64_t>(buffered_);
     // The part's bytes are in: never read (or write) past its end.
     if (remaining <= 0) {
         Flush();
@@ -171,8 +191,7 @@ bool VornDownload::ReadToEnd(Engine::Net::BlockingRequest& request) {
     std::int64_t n = request.ReadBody(Filling() + buffered_, want);
     if (n < 0) throw std::runtime_error(request.ErrorText().empty() ? "read failed" : request.ErrorText());
     if (n == 0)
-        throw std::runtime_error("body ended after " + std::to_string(downloadedLength.load() + static_cast<std::int64_t>(buffered_)) +
-                                 " of " + std::to_string(len) + " bytes");
+        throw std::runtime_error("body ended after " + std::to_string(len - remaining) + " of " + std::to_string(len) + " bytes");
     buffered_ += static_cast<std::size_t>(n);
     if (OnReceive) OnReceive(n);
     if (buffered_ + ReadBufferSize > WriteBufferSize) Flush();
@@ -188,14 +207,21 @@ void VornDownload::Flush() {
     buffered_ = 0;  // bytes that cannot be written are fetched again by the next attempt
     writer->position += static_cast<std::int64_t>(block.size);
     if (!fileWriter_) {
-        Detail::WriteAt(block.fd, block.data.data(), block.size, block.position);
-        downloadedLength.fetch_add(static_cast<std::int64_t>(block.size));
+        Detail::WritePartBytes(block.fd, block.data.data(), block.size, block.position);
+        Count(block);
         return;
     }
     fileWriter_->Post(block);
+    inFlight_ += block.size;
     ++inWriting_;
     filling_ = (filling_ + 1) % WriteBlocks;
-    if (inWriting_ == WriteBlocks) SettleOldest();  // the next block to fill is still in writing
+    if (inWriting_ == WriteBlocks) {
+        // The next block to fill is still in writing. The writer takes blocks in the order
+        // handed over, so once the last one is written the ring is free: one wake-up for the
+        // whole ring rather than one per block.
+        fileWriter_->Wait(blocks_[(filling_ + WriteBlocks - 1) % WriteBlocks]);
+        Settle();
+    }
 }
 
 std::uint8_t* VornDownload::Filling() { return blocks_[filling_].data.data(); }
@@ -204,13 +230,26 @@ void VornDownload::SettleOldest() {
     auto oldest = [&]() -> Detail::WriteBlock& { return blocks_[(filling_ + WriteBlocks - inWriting_--) % WriteBlocks]; };
     Detail::WriteBlock& block = oldest();
     const std::string failure = fileWriter_->Wait(block);
+    inFlight_ -= block.size;
     if (failure.empty()) {
-        downloadedLength.fetch_add(static_cast<std::int64_t>(block.size));
+        Count(block);
         return;
     }
     // Blocks after a failed one are not counted: what is counted is always written without a gap.
     while (inWriting_ > 0) fileWriter_->Wait(oldest());
+    inFlight_ = 0;
     throw std::runtime_error(failure);
+}
+
+void VornDownload::Count(const Detail::WriteBlock& block) {
+    if (crcOn_) crc_ = libdeflate_crc32(crc_, block.data.data(), block.size);
+    downloadedLength.fetch_add(static_cast<std::int64_t>(block.size));
+}
+
+void VornDownload::EnableCrc() {
+    crcOn_ = true;
+    crc_ = 0;
+    crcStart_ = downloadedLength.load();
 }
 
 void VornDownload::Settle() {

@@ -45,6 +45,9 @@ public:
     std::atomic<bool> isDownloadFinished{false};
     std::atomic<std::int64_t> downloadedLength{0};
     int retryCount = 0;
+    // The part's first failed attempt, numbered among the job's failures; the scheduler's alone.
+    std::uint64_t firstFailureNumber = 0;
+    std::string firstFailure;
     PartStream* writer = nullptr;
     static constexpr std::uint32_t ReadBufferSize = 4096;
     // Reads are gathered into blocks of this many bytes: one block is filled while the others
@@ -68,6 +71,13 @@ public:
     void CloseWrite();
 
     // For the scheduler.
+    // Before the first attempt: keep a CRC-32 of the bytes this part writes from now on.
+    void EnableCrc();
+    // Once the attempt's thread is joined: whether a CRC is kept, the bytes of the part before
+    // it (written earlier, not covered) and the CRC of the bytes after those up to downloadedLength.
+    bool CrcKept() const { return crcOn_; }
+    std::int64_t CrcStart() const { return crcStart_; }
+    std::uint32_t Crc() const { return crc_; }
     void MarkStarted();            // before the attempt's thread starts
     bool Running() const { return running_.load(std::memory_order_acquire); }
     void Stop();                   // any thread: ends the attempt at its next check
@@ -83,7 +93,10 @@ private:
     // Waits for the blocks in writing and counts their bytes as received; throws when one failed.
     void Settle();
     void SettleOldest();
-    void KeepReceived();
+    // Writes what was received; the text of a write failure, or empty.
+    std::string KeepReceived();
+    // Counts a block that is written (and adds it to the CRC).
+    void Count(const Detail::WriteBlock& block);
     std::uint8_t* Filling();
 
     const std::int64_t fileSize_;
@@ -95,6 +108,12 @@ private:
     int inWriting_ = 0;                    // blocks before the filling one, posted and not settled
     Detail::FileWriter* fileWriter_ = nullptr;
     std::size_t buffered_ = 0;             // bytes read into the filling block
+    std::size_t inFlight_ = 0;             // bytes of the blocks in writing
+    // The CRC of the part's bytes from crcStart_ to downloadedLength; written by the part thread,
+    // read by the scheduler once that thread is joined.
+    bool crcOn_ = false;
+    std::int64_t crcStart_ = 0;
+    std::uint32_t crc_ = 0;
     mutable std::mutex mutex_;  // guards request_ and error_
     Engine::Net::BlockingRequest* request_ = nullptr;
     std::string error_;

@@ -159,7 +159,8 @@ bool VornDownloader::Prepare() {
     return true;
 }
 
-std::int64_t VornDownloader::GetWebFileSize(const std::string& url, std::string* cause) {
+std::int64_t VornDownloader::GetWebFileSize(const std::string& url, std::string* cause, bool* answered) {
+    if (answered) *answered = false;
     auto fail = [&](const std::string& text) {
         const std::string safe = Detail::Scrub(text, url);
         Engine::Log::Error("Request File Length Error: " + safe);
@@ -177,6 +178,7 @@ std::int64_t VornDownloader::GetWebFileSize(const std::string& url, std::string*
         request->Close();
         request->Abort();
         if (!ok) return fail(error);
+        if (answered) *answered = true;
         if (cause) *cause = length < 0 ? "the server sent no Content-Length" : "the server declared " + std::to_string(length) + " bytes";
         return length;
     } catch (const std::exception& e) {
@@ -240,13 +242,15 @@ void VornDownloader::PrepareBody() {
     DownloadInfo& req = *info_;
     const int retries = VornDownloadConfig::RetryCount;
     std::string sizeCause = "no size query was made";
+    bool answered = true;
     while (req.size <= 0 && retryCount < retries) {
-        req.size = GetWebFileSize(req.url, &sizeCause);
+        req.size = GetWebFileSize(req.url, &sizeCause, &answered);
         ++retryCount;
     }
     if (req.size <= 0) {
-        // The size queries have logged their errors; the job's error names the last one.
-        SetError("the file size is unknown: " + sizeCause);
+        // The size queries have logged their errors; the job's error names the last one, as a
+        // reason about the size only when the server answered without a usable length.
+        SetError(answered ? "the file size is unknown: " + sizeCause : sizeCause);
         State.store(DownloadState::Failed);
         RunCompleted();
         return;
@@ -261,6 +265,10 @@ void VornDownloader::PrepareBody() {
     tmpFilePath = filePath + ".tmp";
     cacheInfoPath = filePath + ".cache";
     DeleteFileLogged(cacheInfoPath + ".new");  // a record write that never completed
+    {
+        std::lock_guard lock(JobLock());
+        partCrcs_.clear();  // CRCs of an earlier transfer say nothing about what is found now
+    }
 
     const bool hashMode = HashMode();
     const std::int64_t partSize = Detail::PartSize();
@@ -367,6 +375,7 @@ bool VornDownloader::CancelForPause() {
         std::lock_guard lock(JobLock());
         Prepared.clear();
         fileCachedInfo.reset();
+        partCrcs_.clear();
     }
     unrecorded_.clear();
     State.store(DownloadState::Wait);
@@ -386,8 +395,10 @@ void VornDownloader::CancelLocked() {
         // Parts whose bytes all arrived before the stop are kept; then the record in its current form.
         std::vector<std::shared_ptr<VornDownload>> finished = std::move(unrecorded_);
         unrecorded_.clear();
+        // Bytes counted are written, so a part whose every byte is counted is whole, also when
+        // the stop came before its thread could call it finished.
         for (auto& r : running)
-            if (r.part->isDownloadFinished.load() && r.part->error().empty()) finished.push_back(r.part);
+            if (r.part->downloadedLength.load() >= r.part->len && !r.part->FailedForGood()) finished.push_back(r.part);
         RecordFinished(finished);
     }
     running.clear();  // closes the streams of the stopped attempts
@@ -436,10 +447,13 @@ void VornDownloader::Start() {
     std::lock_guard lock(JobLock());
     if (!fileCachedInfo) return;
     const std::int64_t size = TotalSize.load();
+    const bool hashMode = HashMode();
+    partCrcs_.clear();
     for (const auto& p : fileCachedInfo->CachedPartInfo) {
         if (p.Finished) continue;
         auto part = std::make_shared<VornDownload>(info_->url, p.Downloaded, p.Start, p.Length, p.PartNo, size);
         part->OnReceive = OnReceive;
+        if (hashMode) part->EnableCrc();  // the final check joins the parts' CRCs
         Prepared.push_back(std::move(part));
     }
     State.store(DownloadState::Progressing);
@@ -455,6 +469,7 @@ void VornDownloader::RecordFinished(const std::vector<std::shared_ptr<VornDownlo
             int index = part->partNum < 0 ? 0 : part->partNum;
             fileCachedInfo->MarkFinished(index);
             fileCachedInfo->UpdateProgress(index, part->downloadedLength.load());
+            if (part->CrcKept()) partCrcs_[index] = PartCrc{part->CrcStart(), part->downloadedLength.load(), part->Crc()};
             CrashPoint("after-part-finished");
         }
         text = fileCachedInfo->ToText();
@@ -478,6 +493,7 @@ VornDownloader::Reaped VornDownloader::ReapEndedParts() {
         }
     }
     std::vector<std::shared_ptr<VornDownload>> retried;
+    std::uint64_t failedFirst = 0;
     for (auto& r : ended) {
         JoinUnlessSelf(r.thread);
         BackStream(std::move(r.stream));
@@ -488,14 +504,23 @@ VornDownloader::Reaped VornDownloader::ReapEndedParts() {
             continue;
         }
         // An attempt that ended without its body's end failed, with or without a message.
-        const std::string cause = error.empty() ? std::string("the transfer ended early") : error;
-        result.lastError = Detail::Scrub(cause, part->url);
-        result.errors.push_back(Detail::SafeUrl(part->url) + "  " + result.lastError);
+        const std::string cause = Detail::Scrub(error.empty() ? std::string("the transfer ended early") : error, part->url);
+        result.errors.push_back(Detail::SafeUrl(part->url) + "  " + cause);
+        if (part->firstFailure.empty()) {
+            part->firstFailure = cause;
+            part->firstFailureNumber = ++failureCount_;
+        }
         if (!part->FailedForGood() && part->retryCount < VornDownloadConfig::RetryCount) {
             part->retryCount++;
             part->ResetForRetry();  // each attempt is judged by itself
             retried.push_back(part);
         } else {
+            // What went wrong first in the part names the job's failure, not what its last
+            // attempt ran into afterwards, nor what other parts met in the same pass.
+            if (!result.jobFailed || part->firstFailureNumber < failedFirst) {
+                failedFirst = part->firstFailureNumber;
+                result.reason = part->firstFailure;
+            }
             result.jobFailed = true;
         }
     }
@@ -558,7 +583,7 @@ void VornDownloader::Update() {
         for (auto& e : reaped.errors) Engine::Log::Error(e);
         unrecorded_.insert(unrecorded_.end(), reaped.finished.begin(), reaped.finished.end());
         if (reaped.jobFailed) {
-            SetError(reaped.lastError);
+            SetError(reaped.reason);
             State.store(DownloadState::Failed);
             failed = true;
         } else if (Engine::Reachability::Get() != Engine::NetworkReachability::NotReachable) {
@@ -594,6 +619,40 @@ void VornDownloader::StartHashThread() {
     }
 }
 
+std::string VornDownloader::TmpFileCrc(std::int64_t size) {
+    std::vector<PartCachedInfo> parts;
+    std::unordered_map<int, PartCrc> kept;
+    {
+        std::lock_guard lock(JobLock());
+        if (fileCachedInfo) parts = fileCachedInfo->CachedPartInfo;
+        kept = partCrcs_;
+    }
+    Engine::UniqueFd fd(::open(tmpFilePath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) throw std::system_error(errno, std::generic_category(), "open " + tmpFilePath);
+    // Only parts that tile the file from its start to its end stand for it.
+    std::int64_t end = 0;
+    for (const auto& p : parts) {
+        if (p.Start != end || p.Length < 0) break;
+        end += p.Length;
+    }
+    if (parts.empty() || end != size) return Detail::CrcText(Detail::CrcOfRange(fd.get(), 0, size));
+    std::uint32_t crc = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const auto& p = parts[i];
+        std::uint32_t partCrc;
+        auto found = kept.find(static_cast<int>(i));
+        if (found != kept.end() && found->second.start >= 0 && found->second.start <= p.Length && found->second.end == p.Length) {
+            const std::int64_t start = found->second.start;
+            partCrc = start > 0 ? Detail::CrcOfRange(fd.get(), p.Start, start) : 0;
+            partCrc = start > 0 ? Detail::CrcCombine(partCrc, found->second.crc, p.Length - start) : found->second.crc;
+        } else {
+            partCrc = Detail::CrcOfRange(fd.get(), p.Start, p.Length);  // finished in an earlier run
+        }
+        crc = i == 0 ? partCrc : Detail::CrcCombine(crc, partCrc, p.Length);
+    }
+    return Detail::CrcText(crc);
+}
+
 void VornDownloader::CheckHash() {
     const DownloadInfo& req = *info_;
     std::string error;
@@ -602,13 +661,20 @@ void VornDownloader::CheckHash() {
     try {
         std::int64_t length = Detail::FileLength(tmpFilePath);
         if (length < 0) throw std::runtime_error("temporary file missing: " + tmpFilePath);
+        std::string lengthError, hashError;
         if (length != req.size)
-            error = "下载文件长度异常: 下载大小: " + std::to_string(length) + "  记录大小: " + std::to_string(req.size);
+            lengthError = "下载文件长度异常: 下载大小: " + std::to_string(length) + "  记录大小: " + std::to_string(req.size);
         if (HashMode()) {
-            std::string crc = Tools::Crc32Helper::CalcHash(tmpFilePath);
+            // With the file's length as expected the parts cover it; otherwise it is read whole.
+            std::string crc = length == req.size ? TmpFileCrc(length) : Tools::Crc32Helper::CalcHash(tmpFilePath);
             if (!Detail::EqualsIgnoreCase(crc, req.crc))
-                error += "\n下载文件哈希异常:  下载hash: " + crc + "  记录hash: " + req.crc;
+                hashError = "下载文件哈希异常:  下载hash: " + crc + "  记录hash: " + req.crc;
         }
+        // The log line keeps its line break before the hash text; the job's reason begins with
+        // the text itself.
+        if (!hashError.empty()) error = lengthError + "\n" + hashError;
+        else error = lengthError;
+        const std::string reason = lengthError.empty() || hashError.empty() ? lengthError + hashError : error;
         if (error.empty()) {
             MoveToTarget();
             State.store(DownloadState::Success);
@@ -617,7 +683,7 @@ void VornDownloader::CheckHash() {
         } else {
             {
                 std::lock_guard lock(errorLock_);
-                error_ = error;
+                error_ = reason;
             }
             DeleteFileLogged(tmpFilePath);
             State.store(DownloadState::Failed);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -55,8 +56,9 @@ public:
     // Main thread: starts the preparation thread when the job waits; false when nothing started.
     bool Prepare();
     // The content length of the url (0 after a failure, -1 when the server sends none).
-    // `cause`, when given, receives what the query found: its error, or the length it read.
-    static std::int64_t GetWebFileSize(const std::string& url, std::string* cause = nullptr);
+    // `cause`, when given, receives what the query found: its error, or the length it read;
+    // `answered`, when given, whether the server answered (so that `cause` is about the size).
+    static std::int64_t GetWebFileSize(const std::string& url, std::string* cause = nullptr, bool* answered = nullptr);
     // True while the job has not ended; once ended, releases it and answers false.
     bool KeepWaiting() override;
     // The release: writes the record while parts run, closes the streams, stops the part threads.
@@ -99,7 +101,8 @@ private:
     struct Reaped {
         std::vector<std::shared_ptr<VornDownload>> finished;
         std::vector<std::string> errors;
-        std::string lastError;
+        // The first failure of the parts that ran out of retries: the job's reason.
+        std::string reason;
         bool jobFailed = false;
     };
 
@@ -107,6 +110,9 @@ private:
     void PrepareBody();
     void CheckSpaceFor(std::int64_t size, std::int64_t partSize) const;
     void CheckHash();
+    // The CRC-32 text of the temporary file of `size` bytes: joined from the parts' own where
+    // they kept one, reading from the file only the bytes no part covered.
+    std::string TmpFileCrc(std::int64_t size);
     void RunCompleted();
     void Fail(const std::string& message);
     void SetError(const std::string& message);
@@ -134,6 +140,14 @@ private:
     std::deque<std::shared_ptr<VornDownload>> Prepared;  // parts waiting for a thread
     std::vector<Running> RunningList;                    // parts on a thread
     std::optional<FileCachedInfo> fileCachedInfo;
+    // The CRC-32 that finished parts of this transfer kept of the bytes they wrote, by part
+    // index: the bytes of the part before `start` are not covered (written by an earlier run).
+    struct PartCrc {
+        std::int64_t start = 0;
+        std::int64_t end = 0;  // the CRC covers the bytes from start to end
+        std::uint32_t crc = 0;
+    };
+    std::unordered_map<int, PartCrc> partCrcs_;
 
     // Serialises Update and Cancel of this job; never held while taking the manager lock,
     // running a callback, or by a thread that part threads wait for.
@@ -154,6 +168,8 @@ private:
     // Written by the prepare thread before the job is shared with the main thread.
     std::string filePath, tmpFilePath, cacheInfoPath;
     int retryCount = 0;
+    // Numbers the part failures of a transfer in the order they are seen (opLock_).
+    std::uint64_t failureCount_ = 0;
 };
 
 }  // namespace VornSys::Download

@@ -152,15 +152,16 @@ struct BlockingRequest::Impl {
     }
 
     void Detach() {
-        if (!endpoint.empty()) {
-            EndpointSlots::Shared().Release(endpoint);
-            endpoint.clear();
-        }
         if (easy) {
+            // The connection closes here (it is never kept for reuse), before its slot is free.
             if (attached) curl_multi_remove_handle(multi, easy);
             attached = false;
             curl_easy_cleanup(easy);
             easy = nullptr;
+        }
+        if (!endpoint.empty()) {
+            EndpointSlots::Shared().Release(endpoint);
+            endpoint.clear();
         }
         headerLines.reset();
         buffer.clear();
@@ -301,6 +302,8 @@ bool BlockingRequest::Send() {
         return Fail(RequestError::InvalidRequest, "Invalid url");
     }
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, s.errorBuffer);
+    // One transfer per request: a connection kept alive would outlive the slot it was counted in.
+    curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
     if (s.method == "HEAD") {
         curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
     } else if (s.method != "GET") {

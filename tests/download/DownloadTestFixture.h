@@ -73,6 +73,7 @@ protected:
         TestAccess::SetPartSize(0);
         TestAccess::SetReadWriteTimeOut(0);
         TestAccess::SetTimeOutWait(0);
+        TestAccess::SetWriteFault(0, 0);
         VornDownloadManager::OnProgress = nullptr;
         VornDownloadManager::OnProgressFile = nullptr;
         VornSysUpdater::updated = nullptr;

@@ -130,6 +130,31 @@ TEST_F(NetDownloadManager, PauseCyclesLeakNoSlotAndResume) {
     EXPECT_EQ(VornDownloadManager::TotalSize(), 6 * 4 * kPart);  // each job counted once
 }
 
+TEST_F(NetDownloadManager, APauseRightAfterPartsFinishKeepsThemOnRecord) {
+    const std::string bytes = PatternBytes(3 * kPart, 61);
+    server.AddFile("/pz.bin", bytes);
+    auto job = VornDownloadManager::DownloadAsync(server.Url("/pz.bin"), save, nullptr, static_cast<std::int64_t>(bytes.size()),
+                                                  VornTest::Crc8(bytes));
+    ASSERT_TRUE(RunUntil([&] { return job->State.load() == DownloadState::Progressing; }));
+    // No frame from here on: the parts end on their threads and are never reaped before the pause.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (VornDownloadManager::TotalDownloadedBytes() < static_cast<std::int64_t>(bytes.size())) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    VornDownloadManager::Pause();
+    const std::string record = ReadFileText(Target("pz.bin.cache"));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(record.find("{\"PartNo\":" + std::to_string(i) + ",\"Finished\":true"), std::string::npos) << record;
+    // The resume finds every part on record and fetches nothing again.
+    server.ClearLog();
+    VornDownloadManager::UnPause();
+    ASSERT_TRUE(Finish(job));
+    EXPECT_EQ(job->State.load(), DownloadState::Success) << job->Error();
+    EXPECT_EQ(ReadFileText(Target("pz.bin")), bytes);
+    EXPECT_TRUE(server.RequestsFor("/pz.bin").empty());
+}
+
 TEST_F(NetDownloadManager, CallbacksReenterTheManagerFromAnyThread) {
     auto contents = AddSlowFiles(4, 2 * kPart, 1);
     std::mutex m;

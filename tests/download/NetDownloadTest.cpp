@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -157,6 +160,13 @@ TEST_F(NetDownload, ServerFaultsEndInTheRightFileOrACleanFailure) {
              r.extraHeaders = {{"Content-Range", "bytes 100-16483/40000"}};
          }),
          true, false, "does not match the range"},
+        // Bytes from later in the file must not land at the offset asked for: refused, tried again.
+        {"content-range starting later, once",
+         rule([](HttpRule& r) {
+             r.laterStartBytes = 100;
+             r.laterStartFirst = 1;
+         }),
+         true, true},
         {"404", rule([](HttpRule& r) { r.status = 404; }), false, false, "404"},
         {"500 on the size query", rule([](HttpRule& r) { r.status = 500; }), false, false, "500"},
         {"short body", rule([](HttpRule& r) { r.dropAfterBytes = 100; }), true, false, "bytes remaining"},
@@ -224,6 +234,7 @@ TEST_F(NetDownload, WrongCrcIsACheckErrorThatKeepsTheRecord) {
     ASSERT_TRUE(Finish(job));
     EXPECT_EQ(job->State.load(), DownloadState::Failed);
     EXPECT_EQ(CountContaining(log.Errors(), "Check Error：\n下载文件哈希异常:  下载hash: "), 1u);
+    EXPECT_EQ(job->Error().rfind("下载文件哈希异常:  下载hash: ", 0), 0u) << job->Error();  // the reason is its text
     EXPECT_EQ(CountContaining(log.Errors(), "Download Error!"), 1u);
     EXPECT_FALSE(std::filesystem::exists(Target("w.bin.tmp")));
     EXPECT_TRUE(std::filesystem::exists(Target("w.bin.cache")));
@@ -601,10 +612,12 @@ TEST_F(NetDownload, FailuresBeforeAnyByteNameTheirCause) {
     server.AddFile("/slow.bin", "abc");
     server.SetRule("/slow.bin", slow);
     TestAccess::SetTimeOutWait(200);
+    server.AddFile("/empty.bin", "");
     struct Case {
         std::string url;
         std::int64_t size;  // 0: asked from the server
         const char* cause;
+        bool aboutSize = false;  // the server answered, with no usable size
     };
     const Case cases[] = {
         {closedUrl, 0, "onnect"},
@@ -613,14 +626,15 @@ TEST_F(NetDownload, FailuresBeforeAnyByteNameTheirCause) {
         {"ftp://127.0.0.1/x.bin", 0, "http or https"},
         {"ftp://127.0.0.1/x.bin", 3, "http or https"},
         {server.Url("/slow.bin"), 3, "no response within 200 ms"},
+        {server.Url("/empty.bin"), 0, "the server declared 0 bytes", true},
     };
     for (const auto& c : cases) {
         auto job = VornDownloadManager::DownloadAsync(c.url, save, nullptr, c.size);
         ASSERT_TRUE(Finish(job)) << c.url;
         EXPECT_EQ(job->State.load(), DownloadState::Failed) << c.url;
-        if (c.size == 0) {
-            EXPECT_NE(job->Error().find("the file size is unknown: "), std::string::npos) << c.url << ": " << job->Error();
-        }
+        // Only a reason about the size says that the size is unknown.
+        EXPECT_EQ(job->Error().find("the file size is unknown: ") != std::string::npos, c.aboutSize)
+            << c.url << ": " << job->Error();
         EXPECT_NE(job->Error().find(c.cause), std::string::npos) << c.url << ": " << job->Error();
         VornDownloadManager::ClearAllDownloads();
     }
@@ -716,4 +730,224 @@ TEST_F(NetDownload, RecordWritesAndSyncsStayOffTheFrameThread) {
     EXPECT_EQ(ReadFileText(Target("off.bin")), bytes);
     EXPECT_GE(g_recordWrites.load(), 2);  // the new record, then at least one with finished parts
     EXPECT_EQ(g_recordWritesOnFrameThread.load(), 0);
+}
+
+// Parts of several write blocks, with blocks in writing while the part reads on: every byte of a
+// part is counted once, whether it is being received, on its way to the writer or written, and no
+// part reads past its range, in either check mode.
+TEST_F(NetDownload, PartsOfSeveralBlocksCountEveryByteOnce) {
+    constexpr std::int64_t kBigPart = 600000;
+    const std::string bytes = PatternBytes(5 * kBigPart, 41);  // 3 MB: five parts of ~9 blocks
+    struct Case {
+        const char* name;
+        HttpRule rule;
+        int requestsPerPart;
+        int errorsPerPart;
+    };
+    auto rule = [](auto edit) {
+        HttpRule r;
+        edit(r);
+        return r;
+    };
+    const std::vector<Case> cases = {
+        {"a correct server", HttpRule{}, 1, 0},
+        {"each range cut short three times, then whole",
+         rule([](HttpRule& r) {
+             r.dropAfterBytes = 150000;
+             r.dropFirstPerRange = 3;
+         }),
+         4, 3},
+        // The range's bytes are taken, the rest never read; the attempt fails on the declared length.
+        {"one byte appended to each range", rule([](HttpRule& r) { r.appendBytes = 1; }), 1, 1},
+        {"bytes appended to each range, no length",
+         rule([](HttpRule& r) {
+             r.appendBytes = 70000;
+             r.length = HttpRule::Length::CloseDelimited;
+         }),
+         1, 0},
+    };
+    TestAccess::SetPartSize(kBigPart);
+    int index = 0;
+    for (const auto& c : cases) {
+        for (const CheckType mode : {CheckType::CRC32, CheckType::FileSize}) {
+            const std::string path = "/blk" + std::to_string(index++) + ".bin";
+            const std::string name = path.substr(1);
+            const std::string what = std::string(c.name) + (mode == CheckType::CRC32 ? ", hash mode" : ", size mode");
+            server.AddFile(path, bytes);
+            server.SetRule(path, c.rule);
+            VornDownloadConfig::CheckType = mode;
+            TestAccess::ResetDownloads();
+            VornTest::LogCapture log;
+            auto job = VornDownloadManager::DownloadAsync(server.Url(path), save, nullptr,
+                                                          static_cast<std::int64_t>(bytes.size()), VornTest::Crc8(bytes));
+            ASSERT_TRUE(Finish(job)) << what;
+            EXPECT_EQ(job->State.load(), DownloadState::Success) << what << ": " << job->Error();
+            EXPECT_TRUE(ReadFileText(Target(name)) == bytes) << what << ": wrong bytes";
+            EXPECT_TRUE(NoLeftovers(name)) << what;
+            // Every byte received once: nothing read past a range, nothing fetched twice.
+            EXPECT_EQ(VornDownloadManager::TotalDownloadedBytes(), static_cast<std::int64_t>(bytes.size())) << what;
+            std::map<std::string, int> perPart;
+            for (const auto& r : server.RequestsFor(path)) ++perPart[r.Range().substr(r.Range().find('-') + 1)];
+            ASSERT_EQ(perPart.size(), 5u) << what;
+            for (const auto& [end, n] : perPart) EXPECT_EQ(n, c.requestsPerPart) << what << ": range ending at " << end;
+            EXPECT_EQ(CountContaining(log.Errors(), path + "  "), static_cast<size_t>(5 * c.errorsPerPart)) << what;
+            EXPECT_EQ(log.Errors().size(), static_cast<size_t>(5 * c.errorsPerPart)) << what;
+            VornDownloadManager::ClearAllDownloads();
+        }
+    }
+}
+
+// The same at the part size users meet: three parts of the default size.
+TEST_F(NetDownload, DefaultSizedPartsAreFetchedOnceEach) {
+    TestAccess::SetPartSize(0);
+    const std::string bytes = PatternBytes(2 * static_cast<size_t>(VornDownloadConfig::PartSize) + 70001, 42);
+    server.AddFile("/user.bin", bytes);
+    for (const CheckType mode : {CheckType::CRC32, CheckType::FileSize}) {
+        VornDownloadConfig::CheckType = mode;
+        TestAccess::ResetDownloads();
+        server.ClearLog();
+        VornTest::LogCapture log;
+        auto job = VornDownloadManager::DownloadAsync(server.Url("/user.bin"), save, nullptr,
+                                                      static_cast<std::int64_t>(bytes.size()), VornTest::Crc8(bytes));
+        ASSERT_TRUE(Finish(job, 120));
+        EXPECT_EQ(job->State.load(), DownloadState::Success) << job->Error();
+        EXPECT_TRUE(ReadFileText(Target("user.bin")) == bytes) << "wrong bytes";
+        EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
+        EXPECT_EQ(server.RequestCount("/user.bin"), 3u);
+        EXPECT_EQ(VornDownloadManager::TotalDownloadedBytes(), static_cast<std::int64_t>(bytes.size()));
+        std::filesystem::remove(Target("user.bin"));
+        VornDownloadManager::ClearAllDownloads();
+    }
+}
+
+// A write of received bytes that fails (a full disk) fails its part and then the job, named as
+// the reason, whatever the transfer did after it; the bytes never count as written.
+TEST_F(NetDownload, AFailedWriteFailsThePartAndTheJob) {
+    constexpr std::int64_t kBigPart = 600000;
+    const std::string bytes = PatternBytes(5 * kBigPart, 43);
+    struct Case {
+        const char* name;
+        HttpRule rule;
+        std::int64_t faultFrom;
+    };
+    HttpRule cut;
+    cut.dropAfterBytes = 100000;  // after the failing block was handed over, before it is settled
+    const std::vector<Case> cases = {
+        {"every write fails", HttpRule{}, 0},
+        {"the last part's writes fail", HttpRule{}, 4 * kBigPart + 200000},
+        {"every write fails and every body is cut short", cut, 0},
+    };
+    TestAccess::SetPartSize(kBigPart);
+    VornDownloadConfig::CheckType = CheckType::FileSize;  // a size check alone cannot see unwritten bytes
+    const std::string noSpace = std::strerror(ENOSPC);
+    int index = 0;
+    for (const auto& c : cases) {
+        const std::string path = "/full" + std::to_string(index++) + ".bin";
+        const std::string name = path.substr(1);
+        server.AddFile(path, bytes);
+        server.SetRule(path, c.rule);
+        TestAccess::SetWriteFault(c.faultFrom, ENOSPC);
+        VornTest::LogCapture log;
+        auto job = VornDownloadManager::DownloadAsync(server.Url(path), save, nullptr, static_cast<std::int64_t>(bytes.size()));
+        ASSERT_TRUE(Finish(job)) << c.name;
+        EXPECT_EQ(job->State.load(), DownloadState::Failed) << c.name;
+        EXPECT_NE(job->Error().find(noSpace), std::string::npos) << c.name << ": [" << job->Error() << "]";
+        EXPECT_GE(CountContaining(log.Errors(), noSpace), 4u) << c.name;
+        EXPECT_EQ(CountContaining(log.Errors(), "Download Error!"), 1u) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(Target(name))) << c.name;
+        VornDownloadManager::ClearAllDownloads();
+        TestAccess::SetWriteFault(0, 0);
+        // Once the disk has room the resume fetches what never reached it, and the file is whole.
+        server.ClearRules();
+        auto again = VornDownloadManager::DownloadAsync(server.Url(path), save, nullptr, static_cast<std::int64_t>(bytes.size()));
+        ASSERT_TRUE(Finish(again)) << c.name;
+        EXPECT_EQ(again->State.load(), DownloadState::Success) << c.name << ": " << again->Error();
+        EXPECT_TRUE(ReadFileText(Target(name)) == bytes) << c.name << ": wrong bytes";
+        VornDownloadManager::ClearAllDownloads();
+    }
+}
+
+// A part that keeps failing names the job's failure by what went wrong first, not by what its
+// last attempt met afterwards.
+TEST_F(NetDownload, TheFirstFailureOfAPartIsTheJobsReason) {
+    const std::string bytes = PatternBytes(5000, 44);
+    server.AddFile("/first.bin", bytes);
+    HttpRule slow;
+    slow.delayMs = 300;  // the last attempt waits at the server while the fault changes
+    server.SetRule("/first.bin", slow);
+    VornDownloadConfig::CheckType = CheckType::FileSize;
+    TestAccess::SetWriteFault(0, ENOSPC);
+    VornTest::LogCapture log;
+    auto job = VornDownloadManager::DownloadAsync(server.Url("/first.bin"), save, nullptr, static_cast<std::int64_t>(bytes.size()));
+    const std::string noSpace = std::strerror(ENOSPC), ioError = std::strerror(EIO);
+    ASSERT_TRUE(RunUntil([&] { return CountContaining(log.Errors(), noSpace) >= 3; }));
+    TestAccess::SetWriteFault(0, EIO);
+    ASSERT_TRUE(Finish(job));
+    EXPECT_EQ(job->State.load(), DownloadState::Failed);
+    EXPECT_EQ(CountContaining(log.Errors(), ioError), 1u);
+    EXPECT_NE(job->Error().find(noSpace), std::string::npos) << job->Error();
+}
+
+// The final check in hash mode gives the CRC-32 of the whole temporary file, whichever parts
+// were fetched in this run, in an earlier one, or with the check mode changed in between.
+TEST_F(NetDownload, TheFinalCheckIsTheCrcOfTheWholeFile) {
+    const std::string bytes = PatternBytes(3 * kPart + 100, 45);
+    const std::string crc = VornTest::Crc8(bytes);
+    server.AddFile("/whole.bin", bytes);
+    const std::string url = server.Url("/whole.bin");
+    std::filesystem::create_directories(save);
+    auto part0OnRecord = [&](const std::string& part0) {
+        auto r = FileCachedInfo::Create(url, crc, static_cast<std::int64_t>(bytes.size()), kPart);
+        r.UpdateProgress(0, kPart);
+        r.MarkFinished(0);
+        VornTest::WriteWholeFile(Target("whole.bin.cache"), r.ToText());
+        VornTest::WriteWholeFile(Target("whole.bin.tmp"), part0 + std::string(bytes.size() - part0.size(), '\0'));
+    };
+    auto size = static_cast<std::int64_t>(bytes.size());
+
+    // A part on record from an earlier run is read from the file: right bytes pass...
+    part0OnRecord(bytes.substr(0, kPart));
+    auto resumed = VornDownloadManager::DownloadAsync(url, save, nullptr, size, crc);
+    ASSERT_TRUE(Finish(resumed));
+    EXPECT_EQ(resumed->State.load(), DownloadState::Success) << resumed->Error();
+    EXPECT_EQ(ReadFileText(Target("whole.bin")), bytes);
+    VornDownloadManager::ClearAllDownloads();
+
+    // ...and wrong ones fail with the CRC of what the file holds.
+    std::filesystem::remove(Target("whole.bin"));
+    const std::string wrong(kPart, 'w');
+    part0OnRecord(wrong);
+    auto damaged = VornDownloadManager::DownloadAsync(url, save, nullptr, size, crc);
+    ASSERT_TRUE(Finish(damaged));
+    EXPECT_EQ(damaged->State.load(), DownloadState::Failed);
+    EXPECT_NE(damaged->Error().find("下载hash: " + VornTest::Crc8(wrong + bytes.substr(kPart)) + "  记录hash: " + crc),
+              std::string::npos)
+        << damaged->Error();
+    VornDownloadManager::ClearAllDownloads();
+
+    // A byte spoilt in transfer: the CRC named is that of the bytes received.
+    std::string spoilt = bytes;
+    spoilt[2 * kPart + 7] ^= static_cast<char>(0xFF);
+    HttpRule corrupt;
+    corrupt.corruptOffset = 2 * kPart + 7;
+    server.SetRule("/whole.bin", corrupt);
+    auto bad = VornDownloadManager::DownloadAsync(url, save, nullptr, size, crc);
+    ASSERT_TRUE(Finish(bad));
+    EXPECT_EQ(bad->State.load(), DownloadState::Failed);
+    EXPECT_NE(bad->Error().find("下载hash: " + VornTest::Crc8(spoilt) + "  "), std::string::npos) << bad->Error();
+    VornDownloadManager::ClearAllDownloads();
+    server.ClearRules();
+
+    // Parts started in size mode keep no CRC; the check made in hash mode reads them.
+    HttpRule slow;
+    slow.trickleBytes = 4096;
+    slow.tricklePauseMs = 5;
+    server.SetRule("/whole.bin", slow);
+    VornDownloadConfig::CheckType = CheckType::FileSize;
+    auto switched = VornDownloadManager::DownloadAsync(url, save, nullptr, size, crc);
+    ASSERT_TRUE(RunUntil([&] { return switched->State.load() == DownloadState::Progressing; }));
+    VornDownloadConfig::CheckType = CheckType::CRC32;
+    ASSERT_TRUE(Finish(switched));
+    EXPECT_EQ(switched->State.load(), DownloadState::Success) << switched->Error();
+    EXPECT_EQ(ReadFileText(Target("whole.bin")), bytes);
 }

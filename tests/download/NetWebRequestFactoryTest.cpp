@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -59,24 +61,57 @@ TEST(NetWebRequestFactory, OtherSchemesAreRefused) {
 }
 
 TEST(NetWebRequestFactory, ConnectionLimitPerEndpointSpansRequests) {
-    // Blocking requests on many threads share the limit of 100 connections to one endpoint.
+    // Blocking requests on many threads share the limit of 100 connections to one endpoint. The
+    // server holds every answer after its head, so exactly the first 100 can be in at once.
     HttpTestServer server;
     server.AddFile("/slow", "abc");
-    VornTest::HttpRule slow;
-    slow.delayMs = 400;
-    server.SetRule("/slow", slow);
+    VornTest::HttpRule hold;
+    hold.stallAfterBytes = 0;
+    hold.stallMs = 60000;
+    server.SetRule("/slow", hold);
     constexpr int kRequests = 110;
     std::atomic<int> ok{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < kRequests; ++i) {
         threads.emplace_back([&] {
             auto request = VornDownloadManager::CreateWebRequest(server.Url("/slow"));
-            request->SetResponseTimeoutMs(20000);
+            request->SetResponseTimeoutMs(60000);
             if (request->Send() && VornTest::ReadAll(*request).body == "abc") ++ok;
         });
     }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (server.RequestCount("/slow") < 100 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // room for a 101st, were one let through
+    EXPECT_EQ(server.RequestCount("/slow"), 100u);
+    EXPECT_EQ(server.PeakConcurrent(), 100);
+    server.EndStalls();
     for (auto& t : threads) t.join();
     EXPECT_EQ(ok.load(), kRequests);
-    EXPECT_LE(server.PeakConcurrent(), 100);
-    EXPECT_GT(server.PeakConcurrent(), 50);
+}
+
+TEST(NetWebRequestFactory, ARequestsConnectionIsClosedWhenItGivesItsSlotBack) {
+    // A secure request keeps its connection alive after the answer; once the request is closed
+    // and its slot free for another, that connection must be gone, even while the request object
+    // itself is still held.
+    VornTest::TlsTestCertificates certificates;
+    VornTest::TempDir dir;
+    const std::string caFile = dir / "ca.pem";
+    certificates.WriteCaFile(caFile);
+    VornTest::CaFileScope scope(caFile);
+    HttpTestServer server(certificates.LoopbackLeaf());
+    server.AddFile("/k", "keep");
+    std::vector<std::unique_ptr<Engine::Net::BlockingRequest>> held;
+    for (int i = 0; i < 3; ++i) {
+        auto request = VornDownloadManager::CreateWebRequest(server.Url("/k"));
+        ASSERT_TRUE(request->Send()) << request->ErrorText();
+        EXPECT_EQ(VornTest::ReadAll(*request).body, "keep");
+        request->Close();
+        held.push_back(std::move(request));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (server.OpenConnections() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(server.OpenConnections(), 0);
+    EXPECT_EQ(server.RequestCount("/k"), 3u);
 }

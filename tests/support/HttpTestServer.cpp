@@ -420,6 +420,7 @@ bool HttpTestServer::Respond(Connection& c, const RecordedRequest& request, size
         if (ParseRange(*range, size, a, b, satisfiable)) {
             if (satisfiable) {
                 status = 206;
+                if (priorCount < static_cast<size_t>(std::max(0, rule.laterStartFirst))) a = std::min(a + rule.laterStartBytes, b);
                 first = a;
                 last = b;
                 contentRange = "bytes " + std::to_string(a) + "-" + std::to_string(b) + "/" + std::to_string(size);
@@ -431,7 +432,15 @@ bool HttpTestServer::Respond(Connection& c, const RecordedRequest& request, size
             }
         }
     }
-    const int64_t total = last - first + 1;
+    // Bytes of the resource sent, then the appended ones.
+    const int64_t rangeLength = last - first + 1;
+    const int64_t appended = isResource && rangeLength > 0 ? std::max<int64_t>(0, rule.appendBytes) : 0;
+    const int64_t total = rangeLength + appended;
+    size_t rangeCount = 0;
+    {
+        std::lock_guard lock(mutex_);
+        rangeCount = rangeCounts_[request.path + " " + std::to_string(last)]++;
+    }
 
     HttpRule::Length mode = rule.length;
     if (mode == HttpRule::Length::Chunked && request.version == "HTTP/1.0") mode = HttpRule::Length::CloseDelimited;
@@ -455,7 +464,8 @@ bool HttpTestServer::Respond(Connection& c, const RecordedRequest& request, size
     const size_t step = rule.trickleBytes > 0 ? rule.trickleBytes : 16384;
     int64_t sent = 0;
     bool stalled = false;
-    const bool drops = rule.dropAfterBytes >= 0 && rule.dropAfterBytes < total;
+    const bool drops = rule.dropAfterBytes >= 0 && rule.dropAfterBytes < total &&
+                       (rule.dropFirstPerRange <= 0 || rangeCount < static_cast<size_t>(rule.dropFirstPerRange));
     while (sent < total) {
         if (!stalled && rule.stallAfterBytes >= 0 && sent >= rule.stallAfterBytes) {
             stalled = true;
@@ -468,8 +478,10 @@ bool HttpTestServer::Respond(Connection& c, const RecordedRequest& request, size
         int64_t n = std::min<int64_t>(static_cast<int64_t>(step), total - sent);
         if (drops) n = std::min(n, rule.dropAfterBytes - sent);
         if (!stalled && rule.stallAfterBytes > sent) n = std::min(n, rule.stallAfterBytes - sent);
-        std::string chunk = content->substr(static_cast<size_t>(first + sent), static_cast<size_t>(n));
-        if (rule.corruptOffset >= first + sent && rule.corruptOffset < first + sent + n) {
+        if (sent < rangeLength) n = std::min(n, rangeLength - sent);
+        std::string chunk = sent < rangeLength ? content->substr(static_cast<size_t>(first + sent), static_cast<size_t>(n))
+                                               : std::string(static_cast<size_t>(n), 'X');
+        if (sent < rangeLength && rule.corruptOffset >= first + sent && rule.corruptOffset < first + sent + n) {
             chunk[static_cast<size_t>(rule.corruptOffset - first - sent)] ^= static_cast<char>(0xFF);
         }
         if (mode == HttpRule::Length::Chunked) {
@@ -547,6 +559,11 @@ size_t HttpTestServer::RequestCount(std::string_view path) const {
     return it == counts_.end() ? 0 : it->second;
 }
 
+int HttpTestServer::OpenConnections() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(std::count_if(connections_.begin(), connections_.end(), [](const auto& c) { return !c->finished.load(); }));
+}
+
 int HttpTestServer::PeakConcurrent() const {
     std::lock_guard lock(mutex_);
     return peak_;
@@ -556,6 +573,7 @@ void HttpTestServer::ClearLog() {
     std::lock_guard lock(mutex_);
     log_.clear();
     counts_.clear();
+    rangeCounts_.clear();
     peak_ = inFlight_;
 }
 

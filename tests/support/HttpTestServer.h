@@ -28,6 +28,7 @@ struct HttpRule {
     int failFirst = 0;                   // the first N requests of the path get `failStatus`
     int failStatus = 500;
     int64_t dropAfterBytes = -1;         // close the connection after this many body bytes
+    int dropFirstPerRange = 0;           // ...only in the first N answers for each range end (0: in every answer)
     bool ignoreRange = false;            // answer a range request with the whole resource (200)
     Length length = Length::Fixed;       // Content-Length, chunked, or no length and close
     int64_t stallAfterBytes = -1;        // stop sending for `stallMs` after this many body bytes
@@ -35,6 +36,9 @@ struct HttpRule {
     size_t trickleBytes = 0;             // send the body in writes of this size...
     int tricklePauseMs = 0;              // ...with this pause after each write
     int64_t corruptOffset = -1;          // flip the bits of the resource byte at this offset
+    int64_t appendBytes = 0;             // send this many 'X' bytes after the body, counted in its length
+    int64_t laterStartBytes = 0;         // answer a range this many bytes later than asked (Content-Range too)...
+    int laterStartFirst = 0;             // ...in the first N requests of the path
     HttpHeaders extraHeaders;            // added to the response head
     bool interimContinue = false;        // an interim "HTTP/1.1 100 Continue" head first (before `delayMs`)
 };
@@ -83,6 +87,8 @@ public:
     std::vector<RecordedRequest> RequestsFor(std::string_view path) const;
     size_t RequestCount(std::string_view path) const;
     int PeakConcurrent() const;
+    // Connections accepted whose serving thread has not seen them closed yet.
+    int OpenConnections() const;
     void ClearLog();
 
 private:
@@ -115,6 +121,7 @@ private:
     std::map<std::string, HttpRule, std::less<>> rules_;
     std::vector<RecordedRequest> log_;
     std::map<std::string, size_t, std::less<>> counts_;
+    std::map<std::string, size_t, std::less<>> rangeCounts_;  // answers per path and range end
     int inFlight_ = 0;
     int peak_ = 0;
     std::vector<std::shared_ptr<Connection>> connections_;
