@@ -97,7 +97,7 @@ void WriteAt(int fd, const void* data, std::size_t size, std::int64_t offset) {
 
 void WriteRecordFile(const std::string& path, std::string_view text) {
     CreateParent(path);
-    const std::string sibling = path + ".new";
+    const std::string sibling = path + std::string(kRecordSiblingSuffix);
     {
         Fd fd(::open(sibling.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
         if (fd.get() < 0) Engine::ThrowErrno(errno, "open " + sibling);

@@ -13,6 +13,12 @@ std::string Scrub(std::string text, std::string_view url);
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 
+// The files a job keeps beside its target NAME: NAME.tmp while it downloads and NAME.cache, its resume
+// record; a record is written to its sibling NAME.cache.new first.
+inline constexpr std::string_view kTempSuffix = ".tmp";
+inline constexpr std::string_view kRecordSuffix = ".cache";
+inline constexpr std::string_view kRecordSiblingSuffix = ".new";
+
 // Writes the text to a sibling of `path`, syncs it and renames it over `path`; errors throw.
 void WriteRecordFile(const std::string& path, std::string_view text);
 // Syncs a file's data to disk; errors throw.

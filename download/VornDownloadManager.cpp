@@ -52,10 +52,10 @@ struct JobFile {
 
 // The files beside a target: the temporary, the resume record, and the record's sibling while
 // a new record is written over it.
-constexpr std::pair<const char*, const char*> kSideFiles[] = {
-    {".tmp", "the temporary file"},
-    {".cache", "the resume record"},
-    {".cache.new", "the resume record being written"},
+const std::pair<std::string, const char*> kSideFiles[] = {
+    {std::string(Detail::kTempSuffix), "the temporary file"},
+    {std::string(Detail::kRecordSuffix), "the resume record"},
+    {std::string(Detail::kRecordSuffix) + std::string(Detail::kRecordSiblingSuffix), "the resume record being written"},
 };
 
 // The files a job writes, as normalised paths; none for a url without a file name. A name that

@@ -262,9 +262,9 @@ void VornDownloader::PrepareBody() {
         return;
     }
     filePath = GetLocalPathNameByUrl(req.url);
-    tmpFilePath = filePath + ".tmp";
-    cacheInfoPath = filePath + ".cache";
-    DeleteFileLogged(cacheInfoPath + ".new");  // a record write that never completed
+    tmpFilePath = filePath + std::string(Detail::kTempSuffix);
+    cacheInfoPath = filePath + std::string(Detail::kRecordSuffix);
+    DeleteFileLogged(cacheInfoPath + std::string(Detail::kRecordSiblingSuffix));  // a record write that never completed
     {
         std::lock_guard lock(JobLock());
         partCrcs_.clear();  // CRCs of an earlier transfer say nothing about what is found now
