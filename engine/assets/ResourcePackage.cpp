@@ -195,72 +195,79 @@ std::shared_ptr<AsyncOperation> ResourcePackage::InitializeAsync(InitializeParam
 }
 
 std::string ResourcePackage::RunInitialize() {
-    std::error_code ec;
     switch (params_.playMode) {
-    case PlayMode::EditorSimulateMode: {
-        if (!fs::is_directory(params_.simulateFolder, ec))
-            return "simulation folder " + params_.simulateFolder.string() + " does not exist";
-        auto m = std::make_shared<PackageManifest>();
-        m->packageName = name_;
-        m->packageVersion = version_;
-        for (auto it = fs::recursive_directory_iterator(params_.simulateFolder, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-            if (!it->is_regular_file()) continue;
-            std::string address = fs::relative(it->path(), params_.simulateFolder).generic_string();
-            if (!IsSafeAddress(address)) continue;
-            EntryKind kind = address.ends_with(".scene") ? EntryKind::Scene
-                             : address.ends_with(".asset") ? EntryKind::Asset
-                                                           : EntryKind::RawFile;
-            m->assets.push_back({address, kind, 0});
-        }
-        m->AssemblyAddresses = params_.simulateAssemblyAddresses;
-        SetManifest(m);
-        return {};
-    }
-    case PlayMode::OfflinePlayMode: {
-        fs::path folder = BuiltinFolder();
-        std::string error;
-        auto record = LoadRecordFile(folder / PackageTree::VersionRecordFileName(name_, version_), error);
-        if (!record) return error;
-        auto m = LoadManifestFile(folder / PackageTree::ManifestFileName(name_, record->crc), record->crc, name_, error);
-        if (!m) return error;
-        SetManifest(m);
-        return {};
-    }
-    case PlayMode::HostPlayMode: {
-        fs::path cache = CacheFolder();
-        fs::create_directories(cache, ec);
-        if (ec) return "cannot create the cache folder " + cache.string() + ": " + ec.message();
-        std::string error;
-        if (fs::is_regular_file(cache / PackageTree::VersionRecordFileName(name_, version_), ec)) {
-            auto record = LoadRecordFile(cache / PackageTree::VersionRecordFileName(name_, version_), error);
-            if (record) {
-                if (auto m = LoadSignedManifestFile(cache, name_, record->crc, error)) {
-                    SetManifest(m);
-                    return {};
-                }
-            }
-            // A cache that fails its checks is not used: the start-up goes on as without one.
-            Log::Error("package " + name_ + ": the cached version " + version_ + " is not used: " + error);
-            error.clear();
-        }
-        std::string recordName = PackageTree::VersionRecordFileName(name_, PackageTree::kBuildinVersion);
-        if (!BuiltinFileExists(recordName)) return {};  // the manifest update supplies one
-        fs::path builtin = BuiltinFolder();
-        auto record = LoadRecordFile(builtin / recordName, error);
-        if (!record) return error;
-        std::string manifestName = PackageTree::ManifestFileName(name_, record->crc);
-        auto m = LoadManifestFile(builtin / manifestName, record->crc, name_, error);
-        if (!m) return error;
-        std::vector<uint8_t> bytes;
-        if (ReadFileBytes(builtin / manifestName, bytes, kMaxManifestSize)) WriteFileAtomic(cache / manifestName, bytes);
-        std::string sigName = PackageTree::SignatureFileName(name_, record->crc);
-        if (ReadFileBytes(builtin / sigName, bytes, kMaxSignatureSize)) WriteFileAtomic(cache / sigName, bytes);
-        SetManifest(m);
-        return {};
-    }
+    case PlayMode::EditorSimulateMode: return InitializeSimulation();
+    case PlayMode::OfflinePlayMode: return InitializeOffline();
+    case PlayMode::HostPlayMode: return InitializeHost();
     }
     return "unknown play mode";
+}
+
+std::string ResourcePackage::InitializeSimulation() {
+    std::error_code ec;
+    if (!fs::is_directory(params_.simulateFolder, ec))
+        return "simulation folder " + params_.simulateFolder.string() + " does not exist";
+    auto m = std::make_shared<PackageManifest>();
+    m->packageName = name_;
+    m->packageVersion = version_;
+    for (auto it = fs::recursive_directory_iterator(params_.simulateFolder, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file()) continue;
+        std::string address = fs::relative(it->path(), params_.simulateFolder).generic_string();
+        if (!IsSafeAddress(address)) continue;
+        EntryKind kind = address.ends_with(".scene") ? EntryKind::Scene
+                         : address.ends_with(".asset") ? EntryKind::Asset
+                                                       : EntryKind::RawFile;
+        m->assets.push_back({address, kind, 0});
+    }
+    m->AssemblyAddresses = params_.simulateAssemblyAddresses;
+    SetManifest(m);
+    return {};
+}
+
+std::string ResourcePackage::InitializeOffline() {
+    fs::path folder = BuiltinFolder();
+    std::string error;
+    auto record = LoadRecordFile(folder / PackageTree::VersionRecordFileName(name_, version_), error);
+    if (!record) return error;
+    auto m = LoadManifestFile(folder / PackageTree::ManifestFileName(name_, record->crc), record->crc, name_, error);
+    if (!m) return error;
+    SetManifest(m);
+    return {};
+}
+
+std::string ResourcePackage::InitializeHost() {
+    std::error_code ec;
+    fs::path cache = CacheFolder();
+    fs::create_directories(cache, ec);
+    if (ec) return "cannot create the cache folder " + cache.string() + ": " + ec.message();
+    std::string error;
+    if (fs::is_regular_file(cache / PackageTree::VersionRecordFileName(name_, version_), ec)) {
+        auto record = LoadRecordFile(cache / PackageTree::VersionRecordFileName(name_, version_), error);
+        if (record) {
+            if (auto m = LoadSignedManifestFile(cache, name_, record->crc, error)) {
+                SetManifest(m);
+                return {};
+            }
+        }
+        // A cache that fails its checks is not used: the start-up goes on as without one.
+        Log::Error("package " + name_ + ": the cached version " + version_ + " is not used: " + error);
+        error.clear();
+    }
+    std::string recordName = PackageTree::VersionRecordFileName(name_, PackageTree::kBuildinVersion);
+    if (!BuiltinFileExists(recordName)) return {};  // the manifest update supplies one
+    fs::path builtin = BuiltinFolder();
+    auto record = LoadRecordFile(builtin / recordName, error);
+    if (!record) return error;
+    std::string manifestName = PackageTree::ManifestFileName(name_, record->crc);
+    auto m = LoadManifestFile(builtin / manifestName, record->crc, name_, error);
+    if (!m) return error;
+    std::vector<uint8_t> bytes;
+    if (ReadFileBytes(builtin / manifestName, bytes, kMaxManifestSize)) WriteFileAtomic(cache / manifestName, bytes);
+    std::string sigName = PackageTree::SignatureFileName(name_, record->crc);
+    if (ReadFileBytes(builtin / sigName, bytes, kMaxSignatureSize)) WriteFileAtomic(cache / sigName, bytes);
+    SetManifest(m);
+    return {};
 }
 
 namespace {

@@ -109,6 +109,10 @@ private:
     std::shared_ptr<Detail::PackageView> View() const;
     void ResetState();
     std::string RunInitialize();
+    // One per play mode: a loose folder, the built-in files, or the cache over the built-in files.
+    std::string InitializeSimulation();
+    std::string InitializeOffline();
+    std::string InitializeHost();
     void SetManifest(std::shared_ptr<const PackageManifest> manifest);
     bool BuiltinFileExists(const std::string& fileName) const;
     std::shared_ptr<Detail::StepOperation> Done(bool ok, std::string error = {});
