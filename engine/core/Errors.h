@@ -1,14 +1,15 @@
 #pragma once
-// How the engine fails.
+// The engine's error policy.
 //
 // A broken contract throws: a null or destroyed object used (NullReference), an index out of range,
-// an argument or a call its function rules out (the standard exceptions), a system call that must
-// not fail (ThrowErrno). It is a fault of the calling code, so no caller on the way is asked to
-// handle it. An expected failure of input or I/O (a damaged, hostile or missing file, a refused
-// answer) is no fault: the function answers a named result, Result<T> or Result<void>, that holds
-// either the value or the one text saying what is wrong, and its caller decides. The system folders
-// above the engine catch and log at their boundary (an operation's end, a callback, a notification
-// to the host), with the texts that boundary promises, so neither kind escapes past it.
+// an argument or a call its function rules out (the standard exceptions), a system call that must not
+// fail (ThrowErrno). It is a fault of the calling code, so no caller on the way is asked to handle it.
+// An expected failure of input or I/O (a damaged, hostile or missing file, a refused answer) is no
+// fault: the function answers a named result, Result<T> or Result<void>, holding the value or the one
+// text saying what is wrong, because its caller has a next step for it (fall back, retry, report).
+// The system folders above the engine catch and log at their boundary (an operation's end, a
+// callback, a notification to the host) with the texts that boundary promises, so nothing thrown
+// crosses it.
 #include <optional>
 #include <stdexcept>
 #include <string>
