@@ -10,15 +10,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace Engine::Assets;
-    std::vector<BundleEntry> entries;
-    std::string error;
-    bool read = BundleFormat::Read({data, size}, entries, error);
+    auto read = BundleFormat::Read({data, size});
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-    std::vector<BundleIndexEntry> index;
-    std::string indexError;
-    bool indexed = BundleFormat::Index(in, size, index, indexError);
-    if (indexed != read || indexError != error) std::abort();
+    auto indexed = BundleFormat::Index(in, size);
+    if (indexed.Ok() != read.Ok() || indexed.Error() != read.Error()) std::abort();
     if (!read) return 0;
+    const std::vector<BundleEntry>& entries = *read;
+    const std::vector<BundleIndexEntry>& index = *indexed;
     if (index.size() != entries.size()) std::abort();
     for (size_t i = 0; i < index.size(); ++i) {
         const auto& e = index[i];

@@ -6,10 +6,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace Engine::Assets;
-    PackageManifest m;
-    std::string error;
-    if (!ManifestFormat::Read({data, size}, m, error)) return 0;
-    auto again = ManifestFormat::Write(m);
+    auto m = ManifestFormat::Read({data, size});
+    if (!m) return 0;
+    auto again = ManifestFormat::Write(*m);
     if (again.size() != size || std::memcmp(again.data(), data, size) != 0) std::abort();
     return 0;
 }

@@ -75,11 +75,8 @@ private:
 // The checks of a bundle, in file order. `onCount(count)` hears the entry count once the header
 // holds; `onEntry(address, kind, length)` takes each entry's data (false: it lies past the end).
 template <class Reader, class OnCount, class OnEntry>
-bool Walk(Reader& r, OnCount&& onCount, OnEntry&& onEntry, std::string& error) {
-    auto fail = [&](const std::string& why) {
-        error = "bundle: " + why;
-        return false;
-    };
+Result<void> Walk(Reader& r, OnCount&& onCount, OnEntry&& onEntry) {
+    auto fail = [](const std::string& why) { return Failure{"bundle: " + why}; };
     std::span<const uint8_t> magic;
     if (!r.Bytes(sizeof kMagic, magic) || std::memcmp(magic.data(), kMagic, sizeof kMagic) != 0)
         return fail("not a bundle (magic)");
@@ -104,7 +101,7 @@ bool Walk(Reader& r, OnCount&& onCount, OnEntry&& onEntry, std::string& error) {
         if (!onEntry(std::move(address), static_cast<EntryKind>(kind), length)) return fail("entry data past the end");
     }
     if (r.Remaining() != 0) return fail("trailing bytes");
-    return true;
+    return {};
 }
 
 }  // namespace
@@ -133,39 +130,37 @@ std::vector<uint8_t> BundleFormat::Write(const std::vector<BundleEntry>& entries
     return std::move(w.Out());
 }
 
-bool BundleFormat::Read(std::span<const uint8_t> bytes, std::vector<BundleEntry>& out, std::string& error) {
+Result<std::vector<BundleEntry>> BundleFormat::Read(std::span<const uint8_t> bytes) {
     Detail::ByteReader r(bytes);
-    return Walk(
+    std::vector<BundleEntry> out;
+    Result<void> walked = Walk(
         r,
-        [&](uint32_t count) {
-            out.clear();
-            out.reserve(count);
-        },
+        [&](uint32_t count) { out.reserve(count); },
         [&](std::string address, EntryKind kind, uint64_t length) {
             std::span<const uint8_t> data;
             if (length > r.Remaining() || !r.Bytes(static_cast<size_t>(length), data)) return false;
             out.push_back(BundleEntry{std::move(address), kind, {data.begin(), data.end()}});
             return true;
-        },
-        error);
+        });
+    if (!walked) return Failure{walked.Error()};
+    return out;
 }
 
-bool BundleFormat::Index(std::istream& in, uint64_t size, std::vector<BundleIndexEntry>& out, std::string& error) {
+Result<std::vector<BundleIndexEntry>> BundleFormat::Index(std::istream& in, uint64_t size) {
     StreamReader r(in, size);
-    return Walk(
+    std::vector<BundleIndexEntry> out;
+    Result<void> walked = Walk(
         r,
-        [&](uint32_t count) {
-            out.clear();
-            out.reserve(count);
-        },
+        [&](uint32_t count) { out.reserve(count); },
         [&](std::string address, EntryKind kind, uint64_t length) {
             if (length > r.Remaining()) return false;
             uint64_t offset = r.Position();
             if (!r.Skip(length)) return false;
             out.push_back(BundleIndexEntry{std::move(address), kind, offset, length});
             return true;
-        },
-        error);
+        });
+    if (!walked) return Failure{walked.Error()};
+    return out;
 }
 
 }  // namespace Engine::Assets

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/assets/Manifest.h"
+#include "engine/core/Errors.h"
 #include "engine/core/Export.h"
 
 namespace Engine::Assets {
@@ -43,12 +44,12 @@ public:
 
     // Throws std::invalid_argument for an unsafe or duplicate address or too many entries.
     static std::vector<uint8_t> Write(const std::vector<BundleEntry>& entries);
-    // False with a reason in `error` for a damaged or hostile file.
-    static bool Read(std::span<const uint8_t> bytes, std::vector<BundleEntry>& out, std::string& error);
+    // The entries; a failure with the reason for a damaged or hostile file.
+    static Result<std::vector<BundleEntry>> Read(std::span<const uint8_t> bytes);
     // The entries of the `size` bytes of a bundle file that `in` holds from its current position,
     // with every check of Read and the same reasons, without reading their data (it is skipped
-    // by seeking). False also when the stream cannot be read or sought.
-    static bool Index(std::istream& in, uint64_t size, std::vector<BundleIndexEntry>& out, std::string& error);
+    // by seeking). A failure also when the stream cannot be read or sought.
+    static Result<std::vector<BundleIndexEntry>> Index(std::istream& in, uint64_t size);
 };
 
 }  // namespace Engine::Assets

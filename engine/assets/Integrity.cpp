@@ -32,10 +32,14 @@ Sha256Digest Finish(EVP_MD_CTX* ctx) {
     return d;
 }
 
-std::string Compare(uint64_t size, const std::string& crc, const Sha256Digest& sha, const ManifestBundle& e) {
-    if (size != e.size) return "size " + std::to_string(size) + " differs from " + std::to_string(e.size);
-    if (crc != e.crc) return "CRC-32 " + crc + " differs from " + e.crc;
-    if (CRYPTO_memcmp(sha.data(), e.sha256.data(), sha.size()) != 0) return "SHA-256 differs";
+Failure SizeDiffers(uint64_t size, uint64_t expected) {
+    return Failure{"size " + std::to_string(size) + " differs from " + std::to_string(expected)};
+}
+
+Result<void> Compare(uint64_t size, const std::string& crc, const Sha256Digest& sha, const ManifestBundle& e) {
+    if (size != e.size) return SizeDiffers(size, e.size);
+    if (crc != e.crc) return Failure{"CRC-32 " + crc + " differs from " + e.crc};
+    if (CRYPTO_memcmp(sha.data(), e.sha256.data(), sha.size()) != 0) return Failure{"SHA-256 differs"};
     return {};
 }
 
@@ -98,24 +102,23 @@ std::optional<FileDigest> DigestStream(std::istream& in) {
     return d;
 }
 
-std::string CheckBundle(std::span<const uint8_t> bytes, const ManifestBundle& expected) {
-    if (bytes.size() != expected.size)
-        return "size " + std::to_string(bytes.size()) + " differs from " + std::to_string(expected.size);
+Result<void> CheckBundle(std::span<const uint8_t> bytes, const ManifestBundle& expected) {
+    if (bytes.size() != expected.size) return SizeDiffers(bytes.size(), expected.size);
     return Compare(bytes.size(), Crc32Text(bytes), Sha256(bytes), expected);
 }
 
-std::string CheckBundleFile(const std::filesystem::path& path, const ManifestBundle& expected) {
+Result<void> CheckBundleFile(const std::filesystem::path& path, const ManifestBundle& expected) {
     std::error_code ec;
     auto size = std::filesystem::file_size(path, ec);
-    if (ec) return "cannot read " + path.string();
+    if (ec) return Failure{"cannot read " + path.string()};
     // Cheap refusal before hashing a file of the wrong size.
-    if (size != expected.size) return "size " + std::to_string(size) + " differs from " + std::to_string(expected.size);
+    if (size != expected.size) return SizeDiffers(size, expected.size);
     auto d = DigestFile(path);
-    if (!d) return "cannot read " + path.string();
+    if (!d) return Failure{"cannot read " + path.string()};
     return Compare(d->size, d->crc, d->sha256, expected);
 }
 
-std::string CheckBundleDigest(const FileDigest& digest, const ManifestBundle& expected) {
+Result<void> CheckBundleDigest(const FileDigest& digest, const ManifestBundle& expected) {
     return Compare(digest.size, digest.crc, digest.sha256, expected);
 }
 

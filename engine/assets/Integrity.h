@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "engine/core/Errors.h"
 #include "engine/core/Export.h"
 
 namespace Engine::Assets {
@@ -32,10 +33,10 @@ VORN_ENGINE_API std::optional<FileDigest> DigestFile(const std::filesystem::path
 VORN_ENGINE_API std::optional<FileDigest> DigestStream(std::istream& in);
 
 // Checks bytes (or a file) against the manifest's entry: size, then CRC-32, then SHA-256.
-// Returns the empty text when they match, otherwise what differs.
-VORN_ENGINE_API std::string CheckBundle(std::span<const uint8_t> bytes, const ManifestBundle& expected);
-VORN_ENGINE_API std::string CheckBundleFile(const std::filesystem::path& path, const ManifestBundle& expected);
+// A failure says what differs (or that the file cannot be read).
+VORN_ENGINE_API Result<void> CheckBundle(std::span<const uint8_t> bytes, const ManifestBundle& expected);
+VORN_ENGINE_API Result<void> CheckBundleFile(const std::filesystem::path& path, const ManifestBundle& expected);
 // The check of CheckBundle on a digest of the bytes.
-VORN_ENGINE_API std::string CheckBundleDigest(const FileDigest& digest, const ManifestBundle& expected);
+VORN_ENGINE_API Result<void> CheckBundleDigest(const FileDigest& digest, const ManifestBundle& expected);
 
 }  // namespace Engine::Assets

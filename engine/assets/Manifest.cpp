@@ -26,27 +26,19 @@ bool IsCrcText(std::string_view s) {
     return true;
 }
 
-bool ReadTexts(ByteReader& r, std::vector<std::string>& out, const char* what, std::string& error) {
+Result<void> ReadTexts(ByteReader& r, std::vector<std::string>& out, const char* what) {
     uint16_t n = 0;
-    if (!r.U16(n)) {
-        error = std::string("truncated count of ") + what;
-        return false;
-    }
-    if (static_cast<size_t>(n) * kMinText > r.Remaining()) {
-        error = std::string("count of ") + what + " exceeds the remaining bytes";
-        return false;
-    }
+    if (!r.U16(n)) return Failure{std::string("truncated count of ") + what};
+    if (static_cast<size_t>(n) * kMinText > r.Remaining())
+        return Failure{std::string("count of ") + what + " exceeds the remaining bytes"};
     out.clear();
     out.reserve(n);
     for (uint16_t i = 0; i < n; ++i) {
         std::string s;
-        if (!r.Str16(s)) {
-            error = std::string("truncated text in ") + what;
-            return false;
-        }
+        if (!r.Str16(s)) return Failure{std::string("truncated text in ") + what};
         out.push_back(std::move(s));
     }
-    return true;
+    return {};
 }
 
 void WriteTexts(ByteWriter& w, const std::vector<std::string>& list) {
@@ -55,10 +47,10 @@ void WriteTexts(ByteWriter& w, const std::vector<std::string>& list) {
 }
 
 template <typename Pred>
-std::string CheckList(const std::vector<std::string>& list, const char* what, Pred ok) {
-    if (list.size() > ManifestFormat::kMaxNameList) return std::string("too many entries in ") + what;
+Result<void> CheckList(const std::vector<std::string>& list, const char* what, Pred ok) {
+    if (list.size() > ManifestFormat::kMaxNameList) return Failure{std::string("too many entries in ") + what};
     for (const auto& s : list)
-        if (!ok(s)) return std::string("unsafe name in ") + what + ": \"" + s + "\"";
+        if (!ok(s)) return Failure{std::string("unsafe name in ") + what + ": \"" + s + "\""};
     return {};
 }
 
@@ -79,42 +71,40 @@ const ManifestAsset* PackageManifest::FindAsset(std::string_view address) const 
     return nullptr;
 }
 
-std::string ManifestFormat::Validate(const PackageManifest& m) {
-    if (m.formatVersion != kFormatVersion) return "unsupported format version \"" + m.formatVersion + "\"";
-    if (!IsSafePackageName(m.packageName)) return "unsafe package name \"" + m.packageName + "\"";
-    if (!IsSafeVersion(m.packageVersion)) return "unsafe package version \"" + m.packageVersion + "\"";
-    if (m.assets.size() > kMaxAssets) return "too many assets";
-    if (m.bundles.size() > kMaxBundles) return "too many bundles";
+Result<void> ManifestFormat::Validate(const PackageManifest& m) {
+    if (m.formatVersion != kFormatVersion) return Failure{"unsupported format version \"" + m.formatVersion + "\""};
+    if (!IsSafePackageName(m.packageName)) return Failure{"unsafe package name \"" + m.packageName + "\""};
+    if (!IsSafeVersion(m.packageVersion)) return Failure{"unsafe package version \"" + m.packageVersion + "\""};
+    if (m.assets.size() > kMaxAssets) return Failure{"too many assets"};
+    if (m.bundles.size() > kMaxBundles) return Failure{"too many bundles"};
     auto component = [](const std::string& s) { return IsSafeComponent(s); };
     auto address = [](const std::string& s) { return IsSafeAddress(s); };
-    std::string e;
-    if (!(e = CheckList(m.BundleNameList, "BundleNameList", component)).empty()) return e;
-    if (!(e = CheckList(m.DependBundleNameList, "DependBundleNameList", component)).empty()) return e;
-    if (!(e = CheckList(m.AssemblyAddresses, "AssemblyAddresses", address)).empty()) return e;
-    if (!(e = CheckList(m.DependAssemblyAddresses, "DependAssemblyAddresses", address)).empty()) return e;
+    if (auto e = CheckList(m.BundleNameList, "BundleNameList", component); !e) return e;
+    if (auto e = CheckList(m.DependBundleNameList, "DependBundleNameList", component); !e) return e;
+    if (auto e = CheckList(m.AssemblyAddresses, "AssemblyAddresses", address); !e) return e;
+    if (auto e = CheckList(m.DependAssemblyAddresses, "DependAssemblyAddresses", address); !e) return e;
     std::set<std::string_view> names;
     for (const auto& b : m.bundles) {
-        if (!IsSafeComponent(b.name)) return "unsafe bundle name \"" + b.name + "\"";
-        if (!names.insert(b.name).second) return "duplicate bundle name \"" + b.name + "\"";
-        if (!IsCrcText(b.crc)) return "bad CRC-32 text for bundle \"" + b.name + "\"";
-        if (b.tags.size() > kMaxTags) return "too many tags for bundle \"" + b.name + "\"";
+        if (!IsSafeComponent(b.name)) return Failure{"unsafe bundle name \"" + b.name + "\""};
+        if (!names.insert(b.name).second) return Failure{"duplicate bundle name \"" + b.name + "\""};
+        if (!IsCrcText(b.crc)) return Failure{"bad CRC-32 text for bundle \"" + b.name + "\""};
+        if (b.tags.size() > kMaxTags) return Failure{"too many tags for bundle \"" + b.name + "\""};
         for (const auto& t : b.tags)
-            if (!IsSafeTag(t)) return "unsafe tag \"" + t + "\"";
+            if (!IsSafeTag(t)) return Failure{"unsafe tag \"" + t + "\""};
     }
     std::set<std::string_view> addresses;
     for (const auto& a : m.assets) {
-        if (!IsSafeAddress(a.address)) return "unsafe address \"" + a.address + "\"";
-        if (!addresses.insert(a.address).second) return "duplicate address \"" + a.address + "\"";
+        if (!IsSafeAddress(a.address)) return Failure{"unsafe address \"" + a.address + "\""};
+        if (!addresses.insert(a.address).second) return Failure{"duplicate address \"" + a.address + "\""};
         if (a.kind != EntryKind::RawFile && a.kind != EntryKind::Asset && a.kind != EntryKind::Scene)
-            return "unknown kind for \"" + a.address + "\"";
-        if (a.bundle >= m.bundles.size()) return "bundle index out of range for \"" + a.address + "\"";
+            return Failure{"unknown kind for \"" + a.address + "\""};
+        if (a.bundle >= m.bundles.size()) return Failure{"bundle index out of range for \"" + a.address + "\""};
     }
     return {};
 }
 
 std::vector<uint8_t> ManifestFormat::Write(const PackageManifest& m) {
-    std::string e = Validate(m);
-    if (!e.empty()) throw std::invalid_argument("manifest: " + e);
+    if (auto e = Validate(m); !e) throw std::invalid_argument("manifest: " + e.Error());
     ByteWriter w;
     w.U32(kFileSign);
     w.Str16(m.formatVersion);
@@ -143,12 +133,10 @@ std::vector<uint8_t> ManifestFormat::Write(const PackageManifest& m) {
     return std::move(w.Out());
 }
 
-bool ManifestFormat::Read(std::span<const uint8_t> bytes, PackageManifest& m, std::string& error) {
+Result<PackageManifest> ManifestFormat::Read(std::span<const uint8_t> bytes) {
     ByteReader r(bytes);
-    auto fail = [&](std::string why) {
-        error = "manifest: " + why;
-        return false;
-    };
+    auto fail = [](const std::string& why) { return Failure{"manifest: " + why}; };
+    PackageManifest m;
     uint32_t sign = 0;
     if (!r.U32(sign) || sign != kFileSign) return fail("not a manifest (file sign)");
     if (!r.Str16(m.formatVersion)) return fail("truncated format version");
@@ -158,16 +146,13 @@ bool ManifestFormat::Read(std::span<const uint8_t> bytes, PackageManifest& m, st
     m.addressable = addressable == 1;
     if (!r.U32(m.nameStyle)) return fail("truncated name style");
     if (!r.Str16(m.packageName) || !r.Str16(m.packageVersion)) return fail("truncated package name or version");
-    std::string e;
-    if (!ReadTexts(r, m.BundleNameList, "BundleNameList", e) ||
-        !ReadTexts(r, m.DependBundleNameList, "DependBundleNameList", e))
-        return fail(e);
+    if (auto e = ReadTexts(r, m.BundleNameList, "BundleNameList"); !e) return fail(e.Error());
+    if (auto e = ReadTexts(r, m.DependBundleNameList, "DependBundleNameList"); !e) return fail(e.Error());
 
     uint32_t count = 0;
     if (!r.U32(count)) return fail("truncated asset count");
     if (count > kMaxAssets || static_cast<size_t>(count) * kMinAsset > r.Remaining())
         return fail("asset count exceeds the limit or the remaining bytes");
-    m.assets.clear();
     m.assets.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         ManifestAsset a;
@@ -181,23 +166,20 @@ bool ManifestFormat::Read(std::span<const uint8_t> bytes, PackageManifest& m, st
     if (!r.U32(count)) return fail("truncated bundle count");
     if (count > kMaxBundles || static_cast<size_t>(count) * kMinBundle > r.Remaining())
         return fail("bundle count exceeds the limit or the remaining bytes");
-    m.bundles.clear();
     m.bundles.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         ManifestBundle b;
         std::span<const uint8_t> sha;
         if (!r.Str16(b.name) || !r.U64(b.size) || !r.Str16(b.crc) || !r.Bytes(32, sha)) return fail("truncated bundle");
         std::copy(sha.begin(), sha.end(), b.sha256.begin());
-        if (!ReadTexts(r, b.tags, "tags", e)) return fail(e);
+        if (auto e = ReadTexts(r, b.tags, "tags"); !e) return fail(e.Error());
         m.bundles.push_back(std::move(b));
     }
-    if (!ReadTexts(r, m.AssemblyAddresses, "AssemblyAddresses", e) ||
-        !ReadTexts(r, m.DependAssemblyAddresses, "DependAssemblyAddresses", e))
-        return fail(e);
+    if (auto e = ReadTexts(r, m.AssemblyAddresses, "AssemblyAddresses"); !e) return fail(e.Error());
+    if (auto e = ReadTexts(r, m.DependAssemblyAddresses, "DependAssemblyAddresses"); !e) return fail(e.Error());
     if (r.Remaining() != 0) return fail("trailing bytes");
-    e = Validate(m);
-    if (!e.empty()) return fail(e);
-    return true;
+    if (auto e = Validate(m); !e) return fail(e.Error());
+    return m;
 }
 
 }  // namespace Engine::Assets

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Errors.h"
 #include "engine/core/Export.h"
 
 namespace Engine::Assets {
@@ -75,10 +76,10 @@ public:
 
     // Throws std::invalid_argument for a manifest that breaks the rules above.
     static std::vector<uint8_t> Write(const PackageManifest& manifest);
-    // False with a reason in `error` for anything the rules above refuse; `out` is then unspecified.
-    static bool Read(std::span<const uint8_t> bytes, PackageManifest& out, std::string& error);
-    // The checks Read makes on a parsed manifest; the empty text when it is sound.
-    static std::string Validate(const PackageManifest& manifest);
+    // The manifest; a failure with the reason for anything the rules above refuse.
+    static Result<PackageManifest> Read(std::span<const uint8_t> bytes);
+    // The checks Read makes on a parsed manifest; a failure with the reason when it is not sound.
+    static Result<void> Validate(const PackageManifest& manifest);
 };
 
 }  // namespace Engine::Assets

@@ -60,31 +60,31 @@ bool ReadStream(std::istream& in, uint64_t maxSize, uint32_t bufferSize, std::ve
     return !in.bad();
 }
 
-bool ReadBundleFile(const PackageView& v, const ManifestBundle& b, const fs::path& path, std::vector<uint8_t>& bytes,
-                    std::string& error) {
+Failure CannotRead(const ManifestBundle& b) {
+    return Failure{"cannot read bundle " + b.name + " (or it is larger than the manifest says)"};
+}
+
+Failure WrongOffset(const ManifestBundle& b, uint64_t offset) {
+    return Failure{"bundle " + b.name + ": data offset " + std::to_string(offset) + " is not the bundle format's"};
+}
+
+Failure NotHeld(const ManifestBundle& b, const std::string& address) {
+    return Failure{"bundle " + b.name + " does not hold " + address + " as the manifest says"};
+}
+
+Result<std::vector<uint8_t>> ReadBundleFile(const PackageView& v, const ManifestBundle& b, const fs::path& path) {
+    std::vector<uint8_t> bytes;
     if (v.decryption) {
         BundleFileInfo info{b.name, path.string()};
         uint64_t offset = v.decryption->LoadFromFileOffset(info);
-        if (offset != BundleFormat::kDataOffset) {
-            error = "bundle " + b.name + ": data offset " + std::to_string(offset) + " is not the bundle format's";
-            return false;
-        }
+        if (offset != BundleFormat::kDataOffset) return WrongOffset(b, offset);
         std::unique_ptr<std::istream> in = v.decryption->LoadFromStream(info);
-        if (!in || !*in) {
-            error = "cannot open bundle " + b.name;
-            return false;
-        }
-        if (!ReadStream(*in, b.size, v.decryption->GetManagedReadBufferSize(), bytes)) {
-            error = "cannot read bundle " + b.name + " (or it is larger than the manifest says)";
-            return false;
-        }
-        return true;
+        if (!in || !*in) return Failure{"cannot open bundle " + b.name};
+        if (!ReadStream(*in, b.size, v.decryption->GetManagedReadBufferSize(), bytes)) return CannotRead(b);
+        return bytes;
     }
-    if (!ReadFileBytes(path, bytes, b.size)) {
-        error = "cannot read bundle " + b.name + " (or it is larger than the manifest says)";
-        return false;
-    }
-    return true;
+    if (!ReadFileBytes(path, bytes, b.size)) return CannotRead(b);
+    return bytes;
 }
 
 // What a bundle file is on disk: a change to its bytes, or another file in its place, changes it.
@@ -241,54 +241,38 @@ std::string JoinUrl(const std::string& base, const std::string& file) {
 namespace {
 
 // The whole bundle in memory, checked and split: for a stream that cannot seek.
-std::optional<EntryData> ReadWholeBundle(const PackageView& v, const ManifestBundle& b, const fs::path& path,
-                                         bool fromCache, const ManifestAsset& a, const std::string& address,
-                                         std::istream* in, std::string& error) {
+Result<EntryData> ReadWholeBundle(const PackageView& v, const ManifestBundle& b, const fs::path& path, bool fromCache,
+                                  const ManifestAsset& a, const std::string& address, std::istream* in) {
     std::vector<uint8_t> bytes;
     if (in) {
-        if (!ReadStream(*in, b.size, v.decryption->GetManagedReadBufferSize(), bytes)) {
-            error = "cannot read bundle " + b.name + " (or it is larger than the manifest says)";
-            return std::nullopt;
-        }
-    } else if (!ReadBundleFile(v, b, path, bytes, error)) {
-        return std::nullopt;
+        if (!ReadStream(*in, b.size, v.decryption->GetManagedReadBufferSize(), bytes)) return CannotRead(b);
+    } else {
+        auto file = ReadBundleFile(v, b, path);
+        if (!file) return Failure{file.Error()};
+        bytes = std::move(*file);
     }
     if (fromCache) {
-        std::string check = CheckBundle(bytes, b);
-        if (!check.empty()) {
-            error = "cached bundle " + b.name + " does not match the manifest: " + check;
-            return std::nullopt;
-        }
+        if (auto check = CheckBundle(bytes, b); !check)
+            return Failure{"cached bundle " + b.name + " does not match the manifest: " + check.Error()};
     }
-    std::vector<BundleEntry> entries;
-    std::string why;
-    if (!BundleFormat::Read(bytes, entries, why)) {
-        error = "bundle " + b.name + " is damaged: " + why;
-        return std::nullopt;
-    }
-    for (auto& entry : entries) {
+    auto entries = BundleFormat::Read(bytes);
+    if (!entries) return Failure{"bundle " + b.name + " is damaged: " + entries.Error()};
+    for (auto& entry : *entries) {
         if (entry.address != address) continue;
         if (entry.kind != a.kind) break;
         return EntryData{entry.kind, std::move(entry.bytes)};
     }
-    error = "bundle " + b.name + " does not hold " + address + " as the manifest says";
-    return std::nullopt;
+    return NotHeld(b, address);
 }
 
-// The entry's bytes by its place in the index, or the error a load gives.
-std::optional<EntryData> ReadIndexed(const BundleIndex& index, const ManifestBundle& b, const ManifestAsset& a,
-                                     const std::string& address, std::istream& in, std::string& error) {
+// The entry's bytes by its place in the index, or the failure a load gives.
+Result<EntryData> ReadIndexed(const BundleIndex& index, const ManifestBundle& b, const ManifestAsset& a,
+                              const std::string& address, std::istream& in) {
     auto it = index.find(address);
-    if (it == index.end() || it->second.kind != a.kind) {
-        error = "bundle " + b.name + " does not hold " + address + " as the manifest says";
-        return std::nullopt;
-    }
+    if (it == index.end() || it->second.kind != a.kind) return NotHeld(b, address);
     EntryData e;
     e.kind = it->second.kind;
-    if (!ReadAt(in, it->second.offset, it->second.length, e.bytes)) {
-        error = "cannot read bundle " + b.name + " (or it is larger than the manifest says)";
-        return std::nullopt;
-    }
+    if (!ReadAt(in, it->second.offset, it->second.length, e.bytes)) return CannotRead(b);
     return e;
 }
 
@@ -296,43 +280,27 @@ std::optional<EntryData> ReadIndexed(const BundleIndex& index, const ManifestBun
 // same checks as a read of the whole bundle (size bound; a cached file's size, CRC-32 and SHA-256
 // against the manifest; the bundle's structure), made on the file's first load and again whenever
 // the file changes.
-std::optional<EntryData> ReadBundleEntry(const PackageView& v, const ManifestBundle& b, const fs::path& path,
-                                         bool fromCache, const ManifestAsset& a, const std::string& address,
-                                         std::string& error) {
+Result<EntryData> ReadBundleEntry(const PackageView& v, const ManifestBundle& b, const fs::path& path, bool fromCache,
+                                  const ManifestAsset& a, const std::string& address) {
     const timespec start = CoarseNow();
     const std::optional<FileIdentity> before = IdentityOf(path);
     std::unique_ptr<std::istream> in;
     if (v.decryption) {
         BundleFileInfo info{b.name, path.string()};
         uint64_t offset = v.decryption->LoadFromFileOffset(info);
-        if (offset != BundleFormat::kDataOffset) {
-            error = "bundle " + b.name + ": data offset " + std::to_string(offset) + " is not the bundle format's";
-            return std::nullopt;
-        }
+        if (offset != BundleFormat::kDataOffset) return WrongOffset(b, offset);
         in = v.decryption->LoadFromStream(info);
-        if (!in || !*in) {
-            error = "cannot open bundle " + b.name;
-            return std::nullopt;
-        }
+        if (!in || !*in) return Failure{"cannot open bundle " + b.name};
     } else {
         std::error_code ec;
-        if (!fs::is_regular_file(path, ec) || !before || before->size > b.size) {
-            error = "cannot read bundle " + b.name + " (or it is larger than the manifest says)";
-            return std::nullopt;
-        }
+        if (!fs::is_regular_file(path, ec) || !before || before->size > b.size) return CannotRead(b);
         auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
-        if (!*file) {
-            error = "cannot read bundle " + b.name + " (or it is larger than the manifest says)";
-            return std::nullopt;
-        }
+        if (!*file) return CannotRead(b);
         in = std::move(file);
     }
     std::optional<uint64_t> length = StreamLength(*in);
-    if (!length) return ReadWholeBundle(v, b, path, fromCache, a, address, v.decryption ? in.get() : nullptr, error);
-    if (*length > b.size) {
-        error = "cannot read bundle " + b.name + " (or it is larger than the manifest says)";
-        return std::nullopt;
-    }
+    if (!length) return ReadWholeBundle(v, b, path, fromCache, a, address, v.decryption ? in.get() : nullptr);
+    if (*length > b.size) return CannotRead(b);
 
     CheckedBundles::Key key;
     if (before) {
@@ -345,10 +313,9 @@ std::optional<EntryData> ReadBundleEntry(const PackageView& v, const ManifestBun
             key.sha256 = b.sha256;
         }
         if (auto index = CheckedBundles::Instance().Find(key, v.decryption)) {
-            std::optional<EntryData> e = ReadIndexed(*index, b, a, address, *in, error);
+            Result<EntryData> e = ReadIndexed(*index, b, a, address, *in);
             // Read from the file that was checked; otherwise it is checked again below.
             if (IdentityOf(path) == before) return e;
-            error.clear();
         }
     }
 
@@ -356,30 +323,20 @@ std::optional<EntryData> ReadBundleEntry(const PackageView& v, const ManifestBun
         in->clear();
         in->seekg(0, std::ios::beg);
         std::optional<FileDigest> digest = DigestStream(*in);
-        if (!digest) {
-            error = "cannot read bundle " + b.name + " (or it is larger than the manifest says)";
-            return std::nullopt;
-        }
-        std::string check = CheckBundleDigest(*digest, b);
-        if (!check.empty()) {
-            error = "cached bundle " + b.name + " does not match the manifest: " + check;
-            return std::nullopt;
-        }
+        if (!digest) return CannotRead(b);
+        if (auto check = CheckBundleDigest(*digest, b); !check)
+            return Failure{"cached bundle " + b.name + " does not match the manifest: " + check.Error()};
     }
     in->clear();
     in->seekg(0, std::ios::beg);
-    std::vector<BundleIndexEntry> entries;
-    std::string why;
-    if (!BundleFormat::Index(*in, *length, entries, why)) {
-        error = "bundle " + b.name + " is damaged: " + why;
-        return std::nullopt;
-    }
+    auto entries = BundleFormat::Index(*in, *length);
+    if (!entries) return Failure{"bundle " + b.name + " is damaged: " + entries.Error()};
     auto index = std::make_shared<BundleIndex>();
-    for (auto& entry : entries) {
+    for (auto& entry : *entries) {
         std::string name = entry.address;
         index->emplace(std::move(name), std::move(entry));
     }
-    std::optional<EntryData> e = ReadIndexed(*index, b, a, address, *in, error);
+    Result<EntryData> e = ReadIndexed(*index, b, a, address, *in);
     if (before && ChangedBefore(*before, start) && IdentityOf(path) == before)
         CheckedBundles::Instance().Remember(key, v.decryption, std::move(index));
     return e;
@@ -387,39 +344,27 @@ std::optional<EntryData> ReadBundleEntry(const PackageView& v, const ManifestBun
 
 }  // namespace
 
-std::optional<EntryData> ReadEntry(const PackageView& v, const std::string& address, std::string& error) {
-    if (!IsSafeAddress(address)) {
-        error = "unsafe address \"" + address + "\"";
-        return std::nullopt;
-    }
+Result<EntryData> ReadEntry(const PackageView& v, const std::string& address) {
+    if (!IsSafeAddress(address)) return Failure{"unsafe address \"" + address + "\""};
     if (v.mode == PlayMode::EditorSimulateMode) {
         EntryData e;
         e.kind = LooseKind(address);
-        if (!ReadFileBytes(v.simulateFolder / address, e.bytes, kMaxLooseFile)) {
-            error = "cannot read " + address + " in " + v.simulateFolder.string();
-            return std::nullopt;
-        }
+        if (!ReadFileBytes(v.simulateFolder / address, e.bytes, kMaxLooseFile))
+            return Failure{"cannot read " + address + " in " + v.simulateFolder.string()};
         return e;
     }
-    if (!v.manifest) {
-        error = "package " + v.packageName + " has no active manifest";
-        return std::nullopt;
-    }
+    if (!v.manifest) return Failure{"package " + v.packageName + " has no active manifest"};
     const ManifestAsset* a = v.manifest->FindAsset(address);
-    if (!a || a->bundle >= v.manifest->bundles.size()) {
-        error = "no file " + address + " in package " + v.packageName;
-        return std::nullopt;
-    }
+    if (!a || a->bundle >= v.manifest->bundles.size())
+        return Failure{"no file " + address + " in package " + v.packageName};
     const ManifestBundle& b = v.manifest->bundles[a->bundle];
     std::error_code ec;
     fs::path cached = v.cacheFolder / b.name, builtin = v.builtinFolder / b.name;
     bool fromCache = v.mode == PlayMode::HostPlayMode && !v.cacheFolder.empty() && fs::is_regular_file(cached, ec);
     fs::path path = fromCache ? cached : builtin;
-    if (!fromCache && !fs::is_regular_file(builtin, ec)) {
-        error = "bundle " + b.name + " of " + address + " is not downloaded";
-        return std::nullopt;
-    }
-    return ReadBundleEntry(v, b, path, fromCache, *a, address, error);
+    if (!fromCache && !fs::is_regular_file(builtin, ec))
+        return Failure{"bundle " + b.name + " of " + address + " is not downloaded"};
+    return ReadBundleEntry(v, b, path, fromCache, *a, address);
 }
 
 LoadedAsset::~LoadedAsset() {
@@ -434,8 +379,7 @@ Object* LoadedAsset::Get() const {
     return templateObject.get();
 }
 
-std::shared_ptr<LoadedAsset> BuildAsset(const std::string& address, const EntryData& entry, bool rawFile,
-                                        std::string& error) {
+Result<std::shared_ptr<LoadedAsset>> BuildAsset(const std::string& address, const EntryData& entry, bool rawFile) {
     auto out = std::make_shared<LoadedAsset>();
     out->address = address;
     std::string_view text(reinterpret_cast<const char*>(entry.bytes.data()), entry.bytes.size());
@@ -443,24 +387,18 @@ std::shared_ptr<LoadedAsset> BuildAsset(const std::string& address, const EntryD
         out->object = std::make_unique<TextAsset>(address, entry.bytes);
         return out;
     }
-    if (entry.kind == EntryKind::Scene) {
-        error = address + " is a scene; load it as a scene";
-        return nullptr;
-    }
+    if (entry.kind == EntryKind::Scene) return Failure{address + " is a scene; load it as a scene"};
     if (entry.kind == EntryKind::Asset) {
-        auto record = AssetRecord::Parse(text, &error);
-        if (!record) return nullptr;
+        auto record = AssetRecord::Parse(text);
+        if (!record) return Failure{record.Error()};
         out->object = std::make_unique<DataAsset>(address, record->type, record->fields);
         return out;
     }
     if (EndsWith(address, ".prefab")) {
-        auto d = SceneDescription::Parse(text, &error);
-        if (!d) return nullptr;
+        auto d = SceneDescription::Parse(text);
+        if (!d) return Failure{d.Error()};
         size_t roots = std::count_if(d->objects.begin(), d->objects.end(), [](const auto& o) { return o.parent < 0; });
-        if (roots != 1) {
-            error = address + ": a template has exactly one root object";
-            return nullptr;
-        }
+        if (roots != 1) return Failure{address + ": a template has exactly one root object"};
         auto made = CreateObjects(*d, true);
         GameObject* root = made.front();
         DontDestroyOnLoad(root);
@@ -472,14 +410,11 @@ std::shared_ptr<LoadedAsset> BuildAsset(const std::string& address, const EntryD
     return out;
 }
 
-std::shared_ptr<LoadedAsset> BuildScene(const std::string& address, const EntryData& entry, std::string& error) {
-    if (entry.kind != EntryKind::Scene) {
-        error = address + " is not a scene";
-        return nullptr;
-    }
+Result<std::shared_ptr<LoadedAsset>> BuildScene(const std::string& address, const EntryData& entry) {
+    if (entry.kind != EntryKind::Scene) return Failure{address + " is not a scene"};
     std::string_view text(reinterpret_cast<const char*>(entry.bytes.data()), entry.bytes.size());
-    auto d = SceneDescription::Parse(text, &error);
-    if (!d) return nullptr;
+    auto d = SceneDescription::Parse(text);
+    if (!d) return Failure{d.Error()};
     auto desc = std::make_shared<SceneDescription>(std::move(*d));
     SceneManager::RegisterScene(address, [desc](Scene&) { CreateObjects(*desc, false); });
     auto out = std::make_shared<LoadedAsset>();
@@ -488,19 +423,15 @@ std::shared_ptr<LoadedAsset> BuildScene(const std::string& address, const EntryD
     return out;
 }
 
-Fetcher::Result Fetcher::Get(const std::string& url, uint64_t maxBytes, int timeoutSeconds,
-                             const std::function<void(uint64_t)>& onBytes) {
-    Result r;
+Result<std::vector<uint8_t>> Fetcher::Get(const std::string& url, uint64_t maxBytes, int timeoutSeconds,
+                                          const std::function<void(uint64_t)>& onBytes) {
     Net::BlockingRequest req(url);
     int64_t ms = static_cast<int64_t>(std::clamp(timeoutSeconds, 1, 24 * 3600)) * 1000;
     req.SetResponseTimeoutMs(ms);
     req.SetReadWriteTimeoutMs(ms);
     {
         std::lock_guard lock(mutex_);
-        if (aborted_) {
-            r.error = "aborted";
-            return r;
-        }
+        if (aborted_) return Failure{"aborted"};
         active_ = &req;
     }
     struct Clear {
@@ -510,32 +441,20 @@ Fetcher::Result Fetcher::Get(const std::string& url, uint64_t maxBytes, int time
             f->active_ = nullptr;
         }
     } clear{this};
-    if (!req.Send()) {
-        r.error = req.ErrorText().empty() ? "request failed" : req.ErrorText();
-        return r;
-    }
+    if (!req.Send()) return Failure{req.ErrorText().empty() ? "request failed" : req.ErrorText()};
     int64_t length = req.ContentLength();
-    if (length >= 0 && static_cast<uint64_t>(length) > maxBytes) {
-        r.error = "response of " + std::to_string(length) + " bytes is larger than expected";
-        return r;
-    }
-    std::vector<uint8_t> buffer(64 * 1024);
+    if (length >= 0 && static_cast<uint64_t>(length) > maxBytes)
+        return Failure{"response of " + std::to_string(length) + " bytes is larger than expected"};
+    std::vector<uint8_t> body, buffer(64 * 1024);
     for (;;) {
         int64_t n = req.ReadBody(buffer.data(), buffer.size());
-        if (n < 0) {
-            r.error = req.ErrorText().empty() ? "read failed" : req.ErrorText();
-            return r;
-        }
+        if (n < 0) return Failure{req.ErrorText().empty() ? "read failed" : req.ErrorText()};
         if (n == 0) break;
-        if (r.body.size() + static_cast<uint64_t>(n) > maxBytes) {
-            r.error = "response is larger than expected";
-            return r;
-        }
-        r.body.insert(r.body.end(), buffer.begin(), buffer.begin() + n);
-        if (onBytes) onBytes(r.body.size());
+        if (body.size() + static_cast<uint64_t>(n) > maxBytes) return Failure{"response is larger than expected"};
+        body.insert(body.end(), buffer.begin(), buffer.begin() + n);
+        if (onBytes) onBytes(body.size());
     }
-    r.ok = true;
-    return r;
+    return body;
 }
 
 void Fetcher::Abort() {

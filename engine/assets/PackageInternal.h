@@ -13,6 +13,7 @@
 #include "engine/assets/AsyncOperation.h"
 #include "engine/assets/Manifest.h"
 #include "engine/assets/PackageTypes.h"
+#include "engine/core/Errors.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Object.h"
 
@@ -43,8 +44,8 @@ struct EntryData {
 };
 
 // Reads one address from the package's files: the loose file (simulation), or its bundle (cache
-// bundles are checked against the manifest first). Any thread. nullopt with `error` on failure.
-std::optional<EntryData> ReadEntry(const PackageView& view, const std::string& address, std::string& error);
+// bundles are checked against the manifest first). Any thread.
+Result<EntryData> ReadEntry(const PackageView& view, const std::string& address);
 
 // A loaded asset object shared by every load of its address; destroyed with the last load.
 struct LoadedAsset {
@@ -57,10 +58,9 @@ struct LoadedAsset {
 };
 
 // Builds the object of an entry on the main thread (JSON parse, template objects, scene
-// registration). nullptr with `error` on failure.
-std::shared_ptr<LoadedAsset> BuildAsset(const std::string& address, const EntryData& entry, bool rawFile,
-                                        std::string& error);
-std::shared_ptr<LoadedAsset> BuildScene(const std::string& address, const EntryData& entry, std::string& error);
+// registration).
+Result<std::shared_ptr<LoadedAsset>> BuildAsset(const std::string& address, const EntryData& entry, bool rawFile);
+Result<std::shared_ptr<LoadedAsset>> BuildScene(const std::string& address, const EntryData& entry);
 
 // The operation behind an AssetHandle.
 class LoadOperation final : public StepOperation {
@@ -72,14 +72,9 @@ public:
 // An HTTP GET on a worker with a bounded body; Abort from any thread.
 class Fetcher {
 public:
-    struct Result {
-        bool ok = false;
-        std::vector<uint8_t> body;
-        std::string error;
-    };
-    // `onBytes` receives the body bytes read so far.
-    Result Get(const std::string& url, uint64_t maxBytes, int timeoutSeconds,
-               const std::function<void(uint64_t)>& onBytes = {});
+    // The body, or why there is none. `onBytes` receives the body bytes read so far.
+    Result<std::vector<uint8_t>> Get(const std::string& url, uint64_t maxBytes, int timeoutSeconds,
+                                     const std::function<void(uint64_t)>& onBytes = {});
     void Abort();
     bool Aborted() const { return aborted_.load(); }
 

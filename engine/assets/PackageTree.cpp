@@ -78,10 +78,9 @@ bool ReadFileBytes(const fs::path& path, std::vector<uint8_t>& out, uint64_t max
 
 void PackageTree::Write(const fs::path& folder, const Contents& c) {
     RequirePackage(c.package);
-    PackageManifest m;
-    std::string error;
-    if (!ManifestFormat::Read(c.manifest, m, error)) throw std::invalid_argument(error);
-    if (m.packageName != c.package) throw std::invalid_argument("manifest names another package");
+    auto m = ManifestFormat::Read(c.manifest);
+    if (!m) throw std::invalid_argument(m.Error());
+    if (m->packageName != c.package) throw std::invalid_argument("manifest names another package");
     fs::create_directories(folder);
     for (const auto& [name, bytes] : c.bundles) {
         if (!IsSafeComponent(name)) throw std::invalid_argument("unsafe bundle name \"" + name + "\"");
@@ -110,10 +109,9 @@ PackageTree::VerifyReport PackageTree::Verify(const fs::path& folder, std::strin
         problem("missing version record " + recordName);
         return rep;
     }
-    std::string error;
-    auto record = PackageVersionRecord::Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &error);
+    auto record = PackageVersionRecord::Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (!record) {
-        problem(recordName + ": " + error);
+        problem(recordName + ": " + record.Error());
         return rep;
     }
     std::string manifestName = ManifestFileName(package, record->crc);
@@ -131,32 +129,41 @@ PackageTree::VerifyReport PackageTree::Verify(const fs::path& folder, std::strin
         problem(manifestName + ": bad signature");
     if (!rep.Ok()) return rep;  // nothing unsigned is parsed further
 
-    PackageManifest& m = rep.manifest;
-    if (!ManifestFormat::Read(manifestBytes, m, error)) {
-        problem(manifestName + ": " + error);
+    auto read = ManifestFormat::Read(manifestBytes);
+    if (!read) {
+        problem(manifestName + ": " + read.Error());
         return rep;
     }
+    PackageManifest& m = rep.manifest;
+    m = std::move(*read);
     if (m.packageName != package) problem(manifestName + ": names package \"" + m.packageName + "\"");
     if (version != kBuildinVersion && m.packageVersion != version)
         problem(manifestName + ": names version \"" + m.packageVersion + "\"");
 
+    // A bundle that cannot be read again after its check is reported with the reason of the last
+    // bundle refused before it, if any.
+    std::string lastRefusal;
     for (size_t i = 0; i < m.bundles.size(); ++i) {
         const ManifestBundle& b = m.bundles[i];
-        std::string why = CheckBundleFile(folder / b.name, b);
-        if (!why.empty()) {
-            problem(b.name + ": " + why);
+        if (auto check = CheckBundleFile(folder / b.name, b); !check) {
+            problem(b.name + ": " + check.Error());
             continue;
         }
         std::vector<uint8_t> file;
-        std::vector<BundleEntry> entries;
-        if (!ReadFileBytes(folder / b.name, file, b.size) || !BundleFormat::Read(file, entries, error)) {
-            problem(b.name + ": " + error);
+        if (!ReadFileBytes(folder / b.name, file, b.size)) {
+            problem(b.name + ": " + lastRefusal);
+            continue;
+        }
+        auto entries = BundleFormat::Read(file);
+        if (!entries) {
+            lastRefusal = entries.Error();
+            problem(b.name + ": " + lastRefusal);
             continue;
         }
         std::set<std::pair<std::string, EntryKind>> want, have;
         for (const auto& a : m.assets)
             if (a.bundle == i) want.emplace(a.address, a.kind);
-        for (const auto& e : entries) have.emplace(e.address, e.kind);
+        for (const auto& e : *entries) have.emplace(e.address, e.kind);
         if (want != have) problem(b.name + ": entries differ from the manifest");
     }
     return rep;

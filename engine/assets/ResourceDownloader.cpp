@@ -62,17 +62,16 @@ void Worker(std::shared_ptr<Detail::DownloadShared> sh, size_t slot, ResourceDow
                 std::lock_guard lock(sh->mutex);
                 sh->inflight[slot] = n;
             });
-            if (!r.ok) {
-                error = r.error;
+            if (!r) {
+                error = r.Error();
                 continue;
             }
-            std::string check = CheckBundle(r.body, b);
-            if (!check.empty()) {
-                error = "the file does not match the manifest: " + check;
+            if (auto check = CheckBundle(*r, b); !check) {
+                error = "the file does not match the manifest: " + check.Error();
                 continue;
             }
             try {
-                WriteFileAtomic(s.cacheFolder / b.name, r.body);
+                WriteFileAtomic(s.cacheFolder / b.name, *r);
                 ok = true;
             } catch (const std::exception& e) {
                 error = e.what();

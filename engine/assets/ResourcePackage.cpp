@@ -36,68 +36,45 @@ bool ReadText(const fs::path& path, std::string& out, uint64_t max) {
     return true;
 }
 
+using ManifestResult = Result<std::shared_ptr<const PackageManifest>>;
+
 // Checks the bytes of a manifest stored under its CRC text and reads them.
-std::shared_ptr<const PackageManifest> ParseManifestFile(const fs::path& path, const std::vector<uint8_t>& bytes,
-                                                         const std::string& crc, const std::string& package,
-                                                         std::string& error) {
-    if (Crc32Text(bytes) != crc) {
-        error = "manifest " + path.string() + " does not match its CRC " + crc;
-        return nullptr;
-    }
-    auto m = std::make_shared<PackageManifest>();
-    std::string why;
-    if (!ManifestFormat::Read(bytes, *m, why)) {
-        error = "manifest " + path.string() + " is damaged: " + why;
-        return nullptr;
-    }
-    if (m->packageName != package) {
-        error = "manifest " + path.string() + " belongs to package " + m->packageName;
-        return nullptr;
-    }
-    return m;
+ManifestResult ParseManifestFile(const fs::path& path, const std::vector<uint8_t>& bytes, const std::string& crc,
+                                 const std::string& package) {
+    if (Crc32Text(bytes) != crc) return Failure{"manifest " + path.string() + " does not match its CRC " + crc};
+    auto m = ManifestFormat::Read(bytes);
+    if (!m) return Failure{"manifest " + path.string() + " is damaged: " + m.Error()};
+    if (m->packageName != package)
+        return Failure{"manifest " + path.string() + " belongs to package " + m->packageName};
+    return std::make_shared<const PackageManifest>(std::move(*m));
 }
 
 // Reads and checks a manifest stored under its CRC text.
-std::shared_ptr<const PackageManifest> LoadManifestFile(const fs::path& path, const std::string& crc,
-                                                        const std::string& package, std::string& error) {
+ManifestResult LoadManifestFile(const fs::path& path, const std::string& crc, const std::string& package) {
     std::vector<uint8_t> bytes;
-    if (!ReadFileBytes(path, bytes, kMaxManifestSize)) {
-        error = "cannot read manifest " + path.string();
-        return nullptr;
-    }
-    return ParseManifestFile(path, bytes, crc, package, error);
+    if (!ReadFileBytes(path, bytes, kMaxManifestSize)) return Failure{"cannot read manifest " + path.string()};
+    return ParseManifestFile(path, bytes, crc, package);
 }
 
 // A manifest from the cache is trusted as a downloaded one is: the signature file beside it must
 // verify with the public key of the settings.
-std::shared_ptr<const PackageManifest> LoadSignedManifestFile(const fs::path& folder, const std::string& package,
-                                                              const std::string& crc, std::string& error) {
+ManifestResult LoadSignedManifestFile(const fs::path& folder, const std::string& package, const std::string& crc) {
     fs::path path = folder / PackageTree::ManifestFileName(package, crc);
     std::vector<uint8_t> bytes, signature;
     std::string key = PackageManager::ManifestPublicKey();
-    if (!ReadFileBytes(path, bytes, kMaxManifestSize)) {
-        error = "cannot read manifest " + path.string();
-    } else if (key.empty()) {
-        error = "no public key for manifest signatures is set";
-    } else if (!ReadFileBytes(folder / PackageTree::SignatureFileName(package, crc), signature, kMaxSignatureSize)) {
-        error = "cannot read the signature of manifest " + path.string();
-    } else if (!Signature::Verify(key, bytes, signature)) {
-        error = "manifest " + path.string() + " has no valid signature";
-    } else {
-        return ParseManifestFile(path, bytes, crc, package, error);
-    }
-    return nullptr;
+    if (!ReadFileBytes(path, bytes, kMaxManifestSize)) return Failure{"cannot read manifest " + path.string()};
+    if (key.empty()) return Failure{"no public key for manifest signatures is set"};
+    if (!ReadFileBytes(folder / PackageTree::SignatureFileName(package, crc), signature, kMaxSignatureSize))
+        return Failure{"cannot read the signature of manifest " + path.string()};
+    if (!Signature::Verify(key, bytes, signature)) return Failure{"manifest " + path.string() + " has no valid signature"};
+    return ParseManifestFile(path, bytes, crc, package);
 }
 
-std::optional<PackageVersionRecord> LoadRecordFile(const fs::path& path, std::string& error) {
+Result<PackageVersionRecord> LoadRecordFile(const fs::path& path) {
     std::string text;
-    if (!ReadText(path, text, kMaxRecordSize)) {
-        error = "cannot read version record " + path.string();
-        return std::nullopt;
-    }
-    std::string why;
-    auto r = PackageVersionRecord::Parse(text, &why);
-    if (!r) error = "version record " + path.string() + " is damaged: " + why;
+    if (!ReadText(path, text, kMaxRecordSize)) return Failure{"cannot read version record " + path.string()};
+    auto r = PackageVersionRecord::Parse(text);
+    if (!r) return Failure{"version record " + path.string() + " is damaged: " + r.Error()};
     return r;
 }
 
@@ -227,12 +204,11 @@ std::string ResourcePackage::InitializeSimulation() {
 
 std::string ResourcePackage::InitializeOffline() {
     fs::path folder = BuiltinFolder();
-    std::string error;
-    auto record = LoadRecordFile(folder / PackageTree::VersionRecordFileName(name_, version_), error);
-    if (!record) return error;
-    auto m = LoadManifestFile(folder / PackageTree::ManifestFileName(name_, record->crc), record->crc, name_, error);
-    if (!m) return error;
-    SetManifest(m);
+    auto record = LoadRecordFile(folder / PackageTree::VersionRecordFileName(name_, version_));
+    if (!record) return record.Error();
+    auto m = LoadManifestFile(folder / PackageTree::ManifestFileName(name_, record->crc), record->crc, name_);
+    if (!m) return m.Error();
+    SetManifest(*m);
     return {};
 }
 
@@ -241,32 +217,33 @@ std::string ResourcePackage::InitializeHost() {
     fs::path cache = CacheFolder();
     fs::create_directories(cache, ec);
     if (ec) return "cannot create the cache folder " + cache.string() + ": " + ec.message();
-    std::string error;
     if (fs::is_regular_file(cache / PackageTree::VersionRecordFileName(name_, version_), ec)) {
-        auto record = LoadRecordFile(cache / PackageTree::VersionRecordFileName(name_, version_), error);
+        auto record = LoadRecordFile(cache / PackageTree::VersionRecordFileName(name_, version_));
+        std::string error = record.Error();
         if (record) {
-            if (auto m = LoadSignedManifestFile(cache, name_, record->crc, error)) {
-                SetManifest(m);
+            auto m = LoadSignedManifestFile(cache, name_, record->crc);
+            if (m) {
+                SetManifest(*m);
                 return {};
             }
+            error = m.Error();
         }
         // A cache that fails its checks is not used: the start-up goes on as without one.
         Log::Error("package " + name_ + ": the cached version " + version_ + " is not used: " + error);
-        error.clear();
     }
     std::string recordName = PackageTree::VersionRecordFileName(name_, PackageTree::kBuildinVersion);
     if (!BuiltinFileExists(recordName)) return {};  // the manifest update supplies one
     fs::path builtin = BuiltinFolder();
-    auto record = LoadRecordFile(builtin / recordName, error);
-    if (!record) return error;
+    auto record = LoadRecordFile(builtin / recordName);
+    if (!record) return record.Error();
     std::string manifestName = PackageTree::ManifestFileName(name_, record->crc);
-    auto m = LoadManifestFile(builtin / manifestName, record->crc, name_, error);
-    if (!m) return error;
+    auto m = LoadManifestFile(builtin / manifestName, record->crc, name_);
+    if (!m) return m.Error();
     std::vector<uint8_t> bytes;
     if (ReadFileBytes(builtin / manifestName, bytes, kMaxManifestSize)) WriteFileAtomic(cache / manifestName, bytes);
     std::string sigName = PackageTree::SignatureFileName(name_, record->crc);
     if (ReadFileBytes(builtin / sigName, bytes, kMaxSignatureSize)) WriteFileAtomic(cache / sigName, bytes);
-    SetManifest(m);
+    SetManifest(*m);
     return {};
 }
 
@@ -274,7 +251,7 @@ namespace {
 struct VersionJob {
     std::atomic<bool> done{false};
     Detail::Fetcher fetcher;
-    Detail::Fetcher::Result result;
+    std::optional<Result<std::vector<uint8_t>>> result;  // set before done
     std::string url;
 };
 struct ManifestJob {
@@ -310,7 +287,7 @@ std::shared_ptr<UpdatePackageVersionOperation> ResourcePackage::UpdatePackageVer
         for (const auto& s : servers) {
             job->url = Detail::JoinUrl(s, file) + query;
             job->result = job->fetcher.Get(job->url, kMaxRecordSize, timeoutSeconds);
-            if (job->result.ok || job->fetcher.Aborted()) break;
+            if (job->result->Ok() || job->fetcher.Aborted()) break;
         }
         job->done.store(true, std::memory_order_release);
     });
@@ -318,11 +295,12 @@ std::shared_ptr<UpdatePackageVersionOperation> ResourcePackage::UpdatePackageVer
     op->onStep = [job](StepOperation& base) {
         if (!job->done.load(std::memory_order_acquire)) return;
         auto& self = static_cast<UpdatePackageVersionOperation&>(base);
-        if (!job->result.ok) return self.Finish(false, job->result.error + " : " + job->url);
-        std::string text(job->result.body.begin(), job->result.body.end());
+        const auto& body = job->result.value();
+        if (!body) return self.Finish(false, body.Error() + " : " + job->url);
+        std::string text(body->begin(), body->end());
         auto record = PackageVersionRecord::Parse(text);
         if (!record) return self.Finish(false, "Remote package version is empty : " + job->url);
-        self.record = std::move(record);
+        self.record = std::move(*record);
         self.Finish(true);
     };
     AsyncOperation::Start(op);
@@ -338,15 +316,14 @@ std::shared_ptr<AsyncOperation> ResourcePackage::UpdatePackageManifestAsync(std:
     std::string manifestName = PackageTree::ManifestFileName(name_, version);
     std::string sigName = PackageTree::SignatureFileName(name_, version);
     std::string recordName = PackageTree::VersionRecordFileName(name_, version_);
-    std::string error;
     std::error_code ec;
     if (fs::is_regular_file(cache / manifestName, ec)) {
         // A cached copy that fails its checks is fetched again.
-        if (auto m = LoadSignedManifestFile(cache, name_, version, error)) {
+        if (auto m = LoadSignedManifestFile(cache, name_, version)) {
             PackageVersionRecord record{version, static_cast<int64_t>(fs::file_size(cache / manifestName, ec)),
                                         PackageVersionRecord::kManifestRecordVersion};
             WriteFileAtomic(cache / recordName, record.ToJson());
-            SetManifest(m);
+            SetManifest(*m);
             return Done(true);
         }
     }
@@ -359,39 +336,38 @@ std::shared_ptr<AsyncOperation> ResourcePackage::UpdatePackageManifestAsync(std:
                                  timeoutSeconds] {
         for (const auto& s : servers) {
             auto mr = job->fetcher.Get(Detail::JoinUrl(s, manifestName), kMaxManifestSize, timeoutSeconds);
-            if (!mr.ok) {
-                job->error = mr.error + " : " + Detail::JoinUrl(s, manifestName);
+            if (!mr) {
+                job->error = mr.Error() + " : " + Detail::JoinUrl(s, manifestName);
                 if (job->fetcher.Aborted()) break;
                 continue;
             }
             auto sr = job->fetcher.Get(Detail::JoinUrl(s, sigName), kMaxSignatureSize, timeoutSeconds);
-            if (!sr.ok) {
-                job->error = sr.error + " : " + Detail::JoinUrl(s, sigName);
+            if (!sr) {
+                job->error = sr.Error() + " : " + Detail::JoinUrl(s, sigName);
                 if (job->fetcher.Aborted()) break;
                 continue;
             }
             job->error.clear();
-            if (Crc32Text(mr.body) != version) {
+            if (Crc32Text(*mr) != version) {
                 job->error = "manifest " + manifestName + " does not match its CRC " + version;
             } else if (key.empty()) {
                 job->error = "no public key for manifest signatures is set";
-            } else if (!Signature::Verify(key, mr.body, sr.body)) {
+            } else if (!Signature::Verify(key, *mr, *sr)) {
                 job->error = "manifest " + manifestName + " has no valid signature";
             } else {
-                auto m = std::make_shared<PackageManifest>();
-                std::string why;
-                if (!ManifestFormat::Read(mr.body, *m, why)) {
-                    job->error = "manifest " + manifestName + " is refused: " + why;
+                auto m = ManifestFormat::Read(*mr);
+                if (!m) {
+                    job->error = "manifest " + manifestName + " is refused: " + m.Error();
                 } else if (m->packageName != package) {
                     job->error = "manifest " + manifestName + " belongs to package " + m->packageName;
                 } else {
                     try {
-                        WriteFileAtomic(cache / manifestName, mr.body);
-                        WriteFileAtomic(cache / sigName, sr.body);
-                        PackageVersionRecord record{version, static_cast<int64_t>(mr.body.size()),
+                        WriteFileAtomic(cache / manifestName, *mr);
+                        WriteFileAtomic(cache / sigName, *sr);
+                        PackageVersionRecord record{version, static_cast<int64_t>(mr->size()),
                                                     PackageVersionRecord::kManifestRecordVersion};
                         WriteFileAtomic(cache / recordName, record.ToJson());
-                        job->manifest = m;
+                        job->manifest = std::make_shared<const PackageManifest>(std::move(*m));
                     } catch (const std::exception& e) {
                         job->error = e.what();
                     }
@@ -432,7 +408,7 @@ std::shared_ptr<ResourceDownloaderOperation> ResourcePackage::CreateResourceDown
         for (const auto& b : manifest_->bundles) {
             bool tagged = std::any_of(b.tags.begin(), b.tags.end(), [&](const std::string& t) { return wanted.count(t); });
             if (!tagged) continue;
-            if (CheckBundleFile(s.cacheFolder / b.name, b).empty()) continue;
+            if (CheckBundleFile(s.cacheFolder / b.name, b)) continue;
             if (BuiltinFileExists(b.name)) continue;
             s.files.push_back(b);
         }
@@ -499,8 +475,7 @@ AssetHandle ResourcePackage::LoadSceneAsync(const std::string& address, bool act
 namespace {
 struct ReadJob {
     std::atomic<bool> done{false};
-    std::optional<Detail::EntryData> entry;
-    std::string error;
+    std::optional<Result<Detail::EntryData>> entry;  // set before done
 };
 }  // namespace
 
@@ -514,8 +489,7 @@ AssetHandle ResourcePackage::Load(const std::string& address, LoadKind kind, boo
     std::string key = (kind == LoadKind::RawFile ? "raw:" : "asset:") + address;
     // Builds on the main thread; shares a live object of the address.
     auto complete = [this, key, address, kind, activateOnLoad](Detail::LoadOperation& self,
-                                                               const std::optional<Detail::EntryData>& entry,
-                                                               const std::string& readError) {
+                                                               const Result<Detail::EntryData>& entry) {
         if (kind != LoadKind::Scene) {
             if (auto it = loaded_.find(key); it != loaded_.end())
                 if (auto live = it->second.lock()) {
@@ -523,22 +497,23 @@ AssetHandle ResourcePackage::Load(const std::string& address, LoadKind kind, boo
                     return self.Finish(true);
                 }
         }
-        if (!entry) return self.Finish(false, readError);
-        std::string error;
-        std::shared_ptr<Detail::LoadedAsset> built;
-        try {
-            built = kind == LoadKind::Scene ? Detail::BuildScene(address, *entry, error)
-                                            : Detail::BuildAsset(address, *entry, kind == LoadKind::RawFile, error);
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
-        if (!built) return self.Finish(false, error);
+        if (!entry) return self.Finish(false, entry.Error());
+        auto build = [&]() -> Result<std::shared_ptr<Detail::LoadedAsset>> {
+            try {
+                return kind == LoadKind::Scene ? Detail::BuildScene(address, *entry)
+                                               : Detail::BuildAsset(address, *entry, kind == LoadKind::RawFile);
+            } catch (const std::exception& e) {
+                return Failure{e.what()};
+            }
+        };
+        auto built = build();
+        if (!built) return self.Finish(false, built.Error());
         if (kind == LoadKind::Scene) {
             if (activateOnLoad && !SceneManager::LoadScene(address)) return self.Finish(false, "cannot load scene " + address);
         } else {
-            loaded_[key] = built;
+            loaded_[key] = *built;
         }
-        if (!self.released) self.result = built;
+        if (!self.released) self.result = *built;
         self.Finish(true);
     };
     if (kind != LoadKind::Scene) {
@@ -551,14 +526,12 @@ AssetHandle ResourcePackage::Load(const std::string& address, LoadKind kind, boo
     }
     auto view = View();
     if (sync) {
-        std::string error;
-        auto entry = Detail::ReadEntry(*view, address, error);
-        complete(*op, entry, error);
+        complete(*op, Detail::ReadEntry(*view, address));
         return handle;
     }
     auto job = std::make_shared<ReadJob>();
     WorkerPool::Shared().Submit([job, view, address] {
-        job->entry = Detail::ReadEntry(*view, address, job->error);
+        job->entry = Detail::ReadEntry(*view, address);
         job->done.store(true, std::memory_order_release);
     });
     std::weak_ptr<bool> alive = alive_;
@@ -566,7 +539,7 @@ AssetHandle ResourcePackage::Load(const std::string& address, LoadKind kind, boo
         if (!job->done.load(std::memory_order_acquire)) return;
         auto& self = static_cast<Detail::LoadOperation&>(base);
         if (alive.expired()) return self.Finish(false, "package destroyed");
-        complete(self, job->entry, job->error);
+        complete(self, job->entry.value());
     };
     AsyncOperation::Start(op);
     return handle;

@@ -31,11 +31,8 @@ std::string SceneDescription::ToJson() const {
     return Json{{"objects", objs}}.dump(1);
 }
 
-std::optional<SceneDescription> SceneDescription::Parse(std::string_view text, std::string* error) {
-    auto fail = [&](const std::string& why) -> std::optional<SceneDescription> {
-        if (error) *error = "scene: " + why;
-        return std::nullopt;
-    };
+Result<SceneDescription> SceneDescription::Parse(std::string_view text) {
+    auto fail = [](const std::string& why) { return Failure{"scene: " + why}; };
     if (text.size() > kMaxTextSize) return fail("too large");
     Json j = ParseObject(text);
     if (!j.is_object()) return fail("not a JSON object");
@@ -87,11 +84,8 @@ std::optional<SceneDescription> SceneDescription::Parse(std::string_view text, s
 
 std::string AssetRecord::ToJson() const { return Json{{"type", type}, {"fields", fields}}.dump(1); }
 
-std::optional<AssetRecord> AssetRecord::Parse(std::string_view text, std::string* error) {
-    auto fail = [&](const std::string& why) -> std::optional<AssetRecord> {
-        if (error) *error = "asset record: " + why;
-        return std::nullopt;
-    };
+Result<AssetRecord> AssetRecord::Parse(std::string_view text) {
+    auto fail = [](const std::string& why) { return Failure{"asset record: " + why}; };
     if (text.size() > kMaxTextSize) return fail("too large");
     Json j = ParseObject(text);
     if (!j.is_object()) return fail("not a JSON object");

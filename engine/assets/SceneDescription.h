@@ -1,12 +1,12 @@
 #pragma once
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Errors.h"
 #include "engine/core/Export.h"
 
 namespace Engine::Assets {
@@ -38,7 +38,8 @@ struct VORN_ENGINE_API SceneDescription {
     std::vector<SceneObjectDescription> objects;
 
     std::string ToJson() const;
-    static std::optional<SceneDescription> Parse(std::string_view text, std::string* error = nullptr);
+    // A failure with the reason for text that is not such a scene.
+    static Result<SceneDescription> Parse(std::string_view text);
     bool operator==(const SceneDescription&) const = default;
 };
 
@@ -50,7 +51,8 @@ struct VORN_ENGINE_API AssetRecord {
     nlohmann::ordered_json fields = nlohmann::ordered_json::object();
 
     std::string ToJson() const;
-    static std::optional<AssetRecord> Parse(std::string_view text, std::string* error = nullptr);
+    // A failure with the reason for text that is not such a record.
+    static Result<AssetRecord> Parse(std::string_view text);
     bool operator==(const AssetRecord&) const = default;
 };
 

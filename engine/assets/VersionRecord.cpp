@@ -15,11 +15,8 @@ std::string PackageVersionRecord::ToJson() const {
     return j.dump();
 }
 
-std::optional<PackageVersionRecord> PackageVersionRecord::Parse(std::string_view text, std::string* error) {
-    auto fail = [&](const char* why) -> std::optional<PackageVersionRecord> {
-        if (error) *error = std::string("version record: ") + why;
-        return std::nullopt;
-    };
+Result<PackageVersionRecord> PackageVersionRecord::Parse(std::string_view text) {
+    auto fail = [](const char* why) { return Failure{std::string("version record: ") + why}; };
     if (text.size() > kMaxTextSize) return fail("too large");
     // The parser ends its input at a NUL byte; JSON text never holds one, so none is read up to.
     if (text.find('\0') != std::string_view::npos) return fail("not a JSON object");

@@ -1,9 +1,9 @@
 #pragma once
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "engine/core/Errors.h"
 #include "engine/core/Export.h"
 
 namespace Engine::Assets {
@@ -22,9 +22,9 @@ struct VORN_ENGINE_API PackageVersionRecord {
     int32_t version = kManifestRecordVersion;
 
     std::string ToJson() const;
-    // nullopt (with a reason) for text that is not such a record, or names an unsafe `crc`,
+    // A failure with the reason for text that is not such a record, or names an unsafe `crc`,
     // a negative size or a version outside 32 bits.
-    static std::optional<PackageVersionRecord> Parse(std::string_view text, std::string* error = nullptr);
+    static Result<PackageVersionRecord> Parse(std::string_view text);
     bool operator==(const PackageVersionRecord&) const = default;
 };
 

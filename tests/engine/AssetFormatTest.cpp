@@ -124,9 +124,9 @@ TEST(AssetIntegrity, Crc32MatchesZlibAndTextForm) {
 TEST(AssetManifest, RoundTrip) {
     PackageManifest m = SampleManifest();
     auto bytes = ManifestFormat::Write(m);
-    PackageManifest back;
-    std::string error;
-    ASSERT_TRUE(ManifestFormat::Read(bytes, back, error)) << error;
+    auto read = ManifestFormat::Read(bytes);
+    ASSERT_TRUE(read) << read.Error();
+    const PackageManifest& back = *read;
     EXPECT_EQ(back, m);
     EXPECT_EQ(back.FindAsset("Scenes/Start.scene")->kind, EntryKind::Scene);
     EXPECT_EQ(back.FindAsset("nope"), nullptr);
@@ -138,10 +138,9 @@ TEST(AssetManifest, RoundTrip) {
 TEST(AssetManifest, EveryTruncationIsRefused) {
     auto bytes = ManifestFormat::Write(SampleManifest());
     for (size_t n = 0; n < bytes.size(); ++n) {
-        PackageManifest out;
-        std::string error;
-        EXPECT_FALSE(ManifestFormat::Read(std::span(bytes.data(), n), out, error)) << n;
-        EXPECT_FALSE(error.empty());
+        auto read = ManifestFormat::Read(std::span(bytes.data(), n));
+        EXPECT_FALSE(read) << n;
+        EXPECT_FALSE(read.Error().empty());
     }
 }
 
@@ -188,10 +187,9 @@ TEST(AssetManifest, HostileInputsAreRefused) {
     cases.push_back({"empty", {}});
 
     for (const auto& c : cases) {
-        PackageManifest out;
-        std::string error;
-        EXPECT_FALSE(ManifestFormat::Read(c.bytes, out, error)) << c.what;
-        EXPECT_FALSE(error.empty()) << c.what;
+        auto read = ManifestFormat::Read(c.bytes);
+        EXPECT_FALSE(read) << c.what;
+        EXPECT_FALSE(read.Error().empty()) << c.what;
     }
 }
 
@@ -226,10 +224,9 @@ TEST(AssetBundle, RoundTripAndHeader) {
     auto bytes = BundleFormat::Write(entries);
     ASSERT_GE(bytes.size(), BundleFormat::kDataOffset);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "VORNBNDL");
-    std::vector<BundleEntry> back;
-    std::string error;
-    ASSERT_TRUE(BundleFormat::Read(bytes, back, error)) << error;
-    EXPECT_EQ(back, entries);
+    auto back = BundleFormat::Read(bytes);
+    ASSERT_TRUE(back) << back.Error();
+    EXPECT_EQ(*back, entries);
     EXPECT_THROW(BundleFormat::Write({{"../x", EntryKind::RawFile, {}}}), std::invalid_argument);
     EXPECT_THROW(BundleFormat::Write({{"a", EntryKind::RawFile, {}}, {"a", EntryKind::Asset, {}}}), std::invalid_argument);
 }
@@ -292,10 +289,9 @@ const std::vector<uint8_t>& GoodBundle() {
 
 TEST(AssetBundle, HostileInputsAreRefused) {
     for (const auto& c : HostileBundles(GoodBundle())) {
-        std::vector<BundleEntry> out;
-        std::string error;
-        EXPECT_FALSE(BundleFormat::Read(c.bytes, out, error)) << c.what;
-        EXPECT_FALSE(error.empty()) << c.what;
+        auto read = BundleFormat::Read(c.bytes);
+        EXPECT_FALSE(read) << c.what;
+        EXPECT_FALSE(read.Error().empty()) << c.what;
     }
 }
 
@@ -307,19 +303,21 @@ TEST(AssetBundle, IndexFromAStreamChecksWhatReadChecks) {
     cases.push_back({"no entries", BundleFormat::Write({})});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<BundleEntry> read;
-        std::string readError;
-        bool readOk = BundleFormat::Read(c.bytes, read, readError);
+        auto readResult = BundleFormat::Read(c.bytes);
+        bool readOk = readResult.Ok();
+        const std::string& readError = readResult.Error();
         // After a prefix, so that places count from where the bundle starts.
         std::string prefix = "prefix";
         std::istringstream in(prefix + std::string(c.bytes.begin(), c.bytes.end()));
         in.seekg(static_cast<std::streamoff>(prefix.size()));
-        std::vector<BundleIndexEntry> index;
-        std::string indexError;
-        bool indexOk = BundleFormat::Index(in, c.bytes.size(), index, indexError);
+        auto indexResult = BundleFormat::Index(in, c.bytes.size());
+        bool indexOk = indexResult.Ok();
+        const std::string& indexError = indexResult.Error();
         EXPECT_EQ(indexOk, readOk);
         EXPECT_EQ(indexError, readError);
         if (!readOk || !indexOk) continue;
+        const std::vector<BundleEntry>& read = *readResult;
+        const std::vector<BundleIndexEntry>& index = *indexResult;
         ASSERT_EQ(index.size(), read.size());
         for (size_t i = 0; i < index.size(); ++i) {
             EXPECT_EQ(index[i].address, read[i].address);
@@ -336,23 +334,23 @@ TEST(AssetIntegrity, CheckBundleAgainstManifestEntry) {
     VornTest::TempDir dir;
     auto bytes = BundleFormat::Write({{"a", EntryKind::RawFile, std::vector<uint8_t>(5000, 7)}});
     ManifestBundle entry = BundleEntryFor("a.bundle", bytes, {});
-    EXPECT_EQ(CheckBundle(bytes, entry), "");
+    EXPECT_TRUE(CheckBundle(bytes, entry).Ok());
     auto tampered = bytes;
     tampered[100] ^= 1;
-    EXPECT_NE(CheckBundle(tampered, entry).find("CRC-32"), std::string::npos);
+    EXPECT_NE(CheckBundle(tampered, entry).Error().find("CRC-32"), std::string::npos);
     auto shorter = bytes;
     shorter.pop_back();
-    EXPECT_NE(CheckBundle(shorter, entry).find("size"), std::string::npos);
+    EXPECT_NE(CheckBundle(shorter, entry).Error().find("size"), std::string::npos);
     ManifestBundle wrongSha = entry;
     wrongSha.sha256[0] ^= 1;
-    EXPECT_NE(CheckBundle(bytes, wrongSha).find("SHA-256"), std::string::npos);
+    EXPECT_NE(CheckBundle(bytes, wrongSha).Error().find("SHA-256"), std::string::npos);
 
     fs::path file = dir.Path() / "a.bundle";
     WriteFileAtomic(file, bytes);
-    EXPECT_EQ(CheckBundleFile(file, entry), "");
+    EXPECT_TRUE(CheckBundleFile(file, entry).Ok());
     WriteFileAtomic(file, tampered);
-    EXPECT_FALSE(CheckBundleFile(file, entry).empty());
-    EXPECT_FALSE(CheckBundleFile(dir.Path() / "missing", entry).empty());
+    EXPECT_FALSE(CheckBundleFile(file, entry).Error().empty());
+    EXPECT_FALSE(CheckBundleFile(dir.Path() / "missing", entry).Error().empty());
 }
 
 TEST(AssetSignature, SignAndVerifyWithPemAndHexKeys) {
@@ -390,16 +388,16 @@ TEST(AssetVersionRecord, JsonFormAndRefusals) {
         R"({"crc":"ab","size":18446744073709551615,"version":1})", R"({"crc":7,"size":1,"version":1})",
     };
     for (const char* text : bad) {
-        std::string error;
-        EXPECT_FALSE(PackageVersionRecord::Parse(text, &error)) << text;
-        EXPECT_FALSE(error.empty()) << text;
+        auto parsed = PackageVersionRecord::Parse(text);
+        EXPECT_FALSE(parsed) << text;
+        EXPECT_FALSE(parsed.Error().empty()) << text;
     }
     // Only white space may follow the object; a NUL byte is content like any other.
     const std::string nul(1, '\0');
     for (const std::string& text : {r.ToJson() + nul, r.ToJson() + nul + R"({"crc":"ff","size":2,"version":2})"}) {
-        std::string error;
-        EXPECT_FALSE(PackageVersionRecord::Parse(text, &error)) << ::testing::PrintToString(text);
-        EXPECT_FALSE(error.empty());
+        auto parsed = PackageVersionRecord::Parse(text);
+        EXPECT_FALSE(parsed) << ::testing::PrintToString(text);
+        EXPECT_FALSE(parsed.Error().empty());
     }
     EXPECT_EQ(PackageVersionRecord::Parse(r.ToJson() + " \n"), r);
 }

@@ -159,19 +159,17 @@ protected:
         std::vector<uint8_t> rec = ReadAll(tree / "DefaultPackage_1.0.0.version");
         auto record = PackageVersionRecord::Parse(std::string(rec.begin(), rec.end()));
         EXPECT_TRUE(record);
-        PackageManifest m;
-        std::string error;
-        EXPECT_TRUE(ManifestFormat::Read(ReadAll(tree / PackageTree::ManifestFileName("DefaultPackage", record->crc)), m, error))
-            << error;
-        return m;
+        auto m = ManifestFormat::Read(ReadAll(tree / PackageTree::ManifestFileName("DefaultPackage", record->crc)));
+        EXPECT_TRUE(m) << m.Error();
+        return m ? *m : PackageManifest{};
     }
 
     BundleEntry Entry(const fs::path& tree, const PackageManifest& m, const std::string& address) {
         const ManifestAsset* a = m.FindAsset(address);
         EXPECT_NE(a, nullptr) << address;
-        std::vector<BundleEntry> entries;
-        std::string error;
-        EXPECT_TRUE(BundleFormat::Read(ReadAll(tree / m.bundles.at(a->bundle).name), entries, error)) << error;
+        auto read = BundleFormat::Read(ReadAll(tree / m.bundles.at(a->bundle).name));
+        EXPECT_TRUE(read) << read.Error();
+        std::vector<BundleEntry> entries = read ? *read : std::vector<BundleEntry>{};
         for (auto& e : entries)
             if (e.address == address) return e;
         ADD_FAILURE() << address;

@@ -52,13 +52,12 @@ bool EndsWith(std::string_view s, std::string_view tail) {
 
 EntryKind KindOf(const std::string& address, const std::vector<uint8_t>& bytes) {
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    std::string error;
     if (EndsWith(address, ".scene")) {
-        if (!SceneDescription::Parse(text, &error)) Fail(address + ": " + error);
+        if (auto scene = SceneDescription::Parse(text); !scene) Fail(address + ": " + scene.Error());
         return EntryKind::Scene;
     }
     if (EndsWith(address, ".asset")) {
-        if (!AssetRecord::Parse(text, &error)) Fail(address + ": " + error);
+        if (auto record = AssetRecord::Parse(text); !record) Fail(address + ": " + record.Error());
         return EntryKind::Asset;
     }
     return EntryKind::RawFile;
