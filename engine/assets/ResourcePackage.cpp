@@ -159,7 +159,7 @@ std::shared_ptr<AsyncOperation> ResourcePackage::InitializeAsync(InitializeParam
         if (alive.expired()) return self.Finish(false, "package destroyed");
         std::string error;
         try {
-            error = RunInitialize();
+            error = RunInitialize().Error();
         } catch (const std::exception& e) {
             error = e.what();
         }
@@ -171,19 +171,19 @@ std::shared_ptr<AsyncOperation> ResourcePackage::InitializeAsync(InitializeParam
     return op;
 }
 
-std::string ResourcePackage::RunInitialize() {
+Result<void> ResourcePackage::RunInitialize() {
     switch (params_.playMode) {
     case PlayMode::EditorSimulateMode: return InitializeSimulation();
     case PlayMode::OfflinePlayMode: return InitializeOffline();
     case PlayMode::HostPlayMode: return InitializeHost();
     }
-    return "unknown play mode";
+    return Failure{"unknown play mode"};
 }
 
-std::string ResourcePackage::InitializeSimulation() {
+Result<void> ResourcePackage::InitializeSimulation() {
     std::error_code ec;
     if (!fs::is_directory(params_.simulateFolder, ec))
-        return "simulation folder " + params_.simulateFolder.string() + " does not exist";
+        return Failure{"simulation folder " + params_.simulateFolder.string() + " does not exist"};
     auto m = std::make_shared<PackageManifest>();
     m->packageName = name_;
     m->packageVersion = version_;
@@ -202,21 +202,21 @@ std::string ResourcePackage::InitializeSimulation() {
     return {};
 }
 
-std::string ResourcePackage::InitializeOffline() {
+Result<void> ResourcePackage::InitializeOffline() {
     fs::path folder = BuiltinFolder();
     auto record = LoadRecordFile(folder / PackageTree::VersionRecordFileName(name_, version_));
-    if (!record) return record.Error();
+    if (!record) return Failure{record.Error()};
     auto m = LoadManifestFile(folder / PackageTree::ManifestFileName(name_, record->crc), record->crc, name_);
-    if (!m) return m.Error();
+    if (!m) return Failure{m.Error()};
     SetManifest(*m);
     return {};
 }
 
-std::string ResourcePackage::InitializeHost() {
+Result<void> ResourcePackage::InitializeHost() {
     std::error_code ec;
     fs::path cache = CacheFolder();
     fs::create_directories(cache, ec);
-    if (ec) return "cannot create the cache folder " + cache.string() + ": " + ec.message();
+    if (ec) return Failure{"cannot create the cache folder " + cache.string() + ": " + ec.message()};
     if (fs::is_regular_file(cache / PackageTree::VersionRecordFileName(name_, version_), ec)) {
         auto record = LoadRecordFile(cache / PackageTree::VersionRecordFileName(name_, version_));
         std::string error = record.Error();
@@ -235,10 +235,10 @@ std::string ResourcePackage::InitializeHost() {
     if (!BuiltinFileExists(recordName)) return {};  // the manifest update supplies one
     fs::path builtin = BuiltinFolder();
     auto record = LoadRecordFile(builtin / recordName);
-    if (!record) return record.Error();
+    if (!record) return Failure{record.Error()};
     std::string manifestName = PackageTree::ManifestFileName(name_, record->crc);
     auto m = LoadManifestFile(builtin / manifestName, record->crc, name_);
-    if (!m) return m.Error();
+    if (!m) return Failure{m.Error()};
     std::vector<uint8_t> bytes;
     if (ReadFileBytes(builtin / manifestName, bytes, kMaxManifestSize)) WriteFileAtomic(cache / manifestName, bytes);
     std::string sigName = PackageTree::SignatureFileName(name_, record->crc);

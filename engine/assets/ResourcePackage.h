@@ -14,6 +14,7 @@
 #include "engine/assets/PackageTypes.h"
 #include "engine/assets/ResourceDownloader.h"
 #include "engine/assets/VersionRecord.h"
+#include "engine/core/Errors.h"
 #include "engine/core/Export.h"
 #include "engine/tasks/Task.h"
 
@@ -108,11 +109,11 @@ private:
     AssetHandle Load(const std::string& address, LoadKind kind, bool sync, bool activateOnLoad);
     std::shared_ptr<Detail::PackageView> View() const;
     void ResetState();
-    std::string RunInitialize();
+    Result<void> RunInitialize();
     // One per play mode: a loose folder, the built-in files, or the cache over the built-in files.
-    std::string InitializeSimulation();
-    std::string InitializeOffline();
-    std::string InitializeHost();
+    Result<void> InitializeSimulation();
+    Result<void> InitializeOffline();
+    Result<void> InitializeHost();
     void SetManifest(std::shared_ptr<const PackageManifest> manifest);
     bool BuiltinFileExists(const std::string& fileName) const;
     std::shared_ptr<Detail::StepOperation> Done(bool ok, std::string error = {});
