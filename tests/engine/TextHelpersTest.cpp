@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/core/AsciiCase.h"
+#include "engine/core/Utf8.h"
 
 TEST(AsciiCase, FoldsAsciiLettersOnly) {
     struct Case {
@@ -34,4 +35,29 @@ TEST(AsciiCase, StartsWithComparesThePrefixOnly) {
     EXPECT_TRUE(Engine::StartsWithIgnoreCase("x", ""));
     EXPECT_FALSE(Engine::StartsWithIgnoreCase("http:/", "http://"));
     EXPECT_FALSE(Engine::StartsWithIgnoreCase("ftp://host", "http://"));
+}
+
+TEST(Utf8, AppendsEachCodePointInItsShortestForm) {
+    struct Case {
+        char32_t c;
+        std::string utf8;
+    };
+    const Case cases[] = {
+        {0x00, std::string(1, '\0')},
+        {0x7F, "\x7F"},
+        {0x80, "\xC2\x80"},
+        {0x7FF, "\xDF\xBF"},
+        {0x800, "\xE0\xA0\x80"},
+        {0xFFFF, "\xEF\xBF\xBF"},
+        {0x10000, "\xF0\x90\x80\x80"},
+        {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+        {0xD800, "\xEF\xBF\xBD"},  // surrogates and values past U+10FFFF become U+FFFD
+        {0xDFFF, "\xEF\xBF\xBD"},
+        {0x110000, "\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        std::string out = "x";
+        Engine::AppendUtf8(out, c.c);
+        EXPECT_EQ(out, "x" + c.utf8) << std::hex << static_cast<unsigned>(c.c);
+    }
 }
