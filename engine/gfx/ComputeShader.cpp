@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 
 #include "engine/gfx/Jobs.h"
+#include "engine/gfx/NamedRegistry.h"
 
 namespace Engine::Gfx {
 
@@ -83,36 +83,20 @@ void ComputeShader::Dispatch(int kernel, unsigned groupsX, unsigned groupsY, uns
 }
 
 namespace {
-struct ComputeTable {
-    std::mutex mutex;
-    std::map<std::string, ComputeShaderPtr, std::less<>> shaders;
-};
-ComputeTable& TheComputeTable() {
-    static ComputeTable t;
-    return t;
+NamedRegistry<ComputeShader>& ComputeShaders() {
+    static NamedRegistry<ComputeShader> registry;
+    return registry;
 }
 }  // namespace
 
 void ComputeShader::Register(std::shared_ptr<ComputeShader> shader) {
     if (!shader) throw std::invalid_argument("ComputeShader::Register: null shader");
-    auto& t = TheComputeTable();
-    std::lock_guard lock(t.mutex);
-    t.shaders[shader->name()] = std::move(shader);
+    ComputeShaders().Put(std::move(shader));
 }
 
-void ComputeShader::Unregister(std::string_view name) {
-    auto& t = TheComputeTable();
-    std::lock_guard lock(t.mutex);
-    auto it = t.shaders.find(name);
-    if (it != t.shaders.end()) t.shaders.erase(it);
-}
+void ComputeShader::Unregister(std::string_view name) { ComputeShaders().Remove(name); }
 
-std::shared_ptr<ComputeShader> ComputeShader::Find(std::string_view name) {
-    auto& t = TheComputeTable();
-    std::lock_guard lock(t.mutex);
-    auto it = t.shaders.find(name);
-    return it == t.shaders.end() ? nullptr : it->second;
-}
+std::shared_ptr<ComputeShader> ComputeShader::Find(std::string_view name) { return ComputeShaders().Find(name); }
 
 // Context.
 
