@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/core/AsciiCase.h"
 #include "framework/TextForm.h"
 
 namespace Corvalo {
@@ -22,16 +23,6 @@ std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
     while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
     return s;
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view lowerB) {
-    if (a.size() != lowerB.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char c = a[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != lowerB[i]) return false;
-    }
-    return true;
 }
 
 // An item's text form without a copy where it can: a text item's own characters, a number or
@@ -238,11 +229,11 @@ bool ParamConvert::ParseFloat(std::string_view text, float& value) {
 bool ParamConvert::ParseBool(std::string_view text, bool& value) {
     value = false;
     std::string_view s = Trim(text);
-    if (EqualsIgnoreCase(s, "true")) {
+    if (Engine::EqualsIgnoreCase(s, "true")) {
         value = true;
         return true;
     }
-    return EqualsIgnoreCase(s, "false");
+    return Engine::EqualsIgnoreCase(s, "false");
 }
 
 std::int32_t ParamConvert::ToInt(const ParamItem& item, bool* ok) {

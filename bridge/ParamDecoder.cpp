@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "engine/core/AsciiCase.h"
+
 namespace Corvalo {
 namespace {
 
@@ -47,7 +49,7 @@ bool ParamDecoder::DecodeInPlace(std::string_view text) noexcept {
         simdjson::dom::element params;
         int matches = 0;
         for (const auto field : object) {
-            if (!VornSys::Tools::JsonDetail::KeyEqualsIgnoreCase(field.key, "Params")) continue;
+            if (!Engine::EqualsIgnoreCase(field.key, "Params")) continue;
             if (++matches > 1) return false;
             params = field.value;
         }

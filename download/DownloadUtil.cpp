@@ -70,17 +70,6 @@ std::string Scrub(std::string text, std::string_view url) {
     return text;
 }
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 void WriteAt(int fd, const void* data, std::size_t size, std::int64_t offset) {
     const char* p = static_cast<const char*>(data);
     while (size > 0) {

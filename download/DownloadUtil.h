@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/AsciiCase.h"
+
 namespace VornSys::Download::Detail {
 
 // The url without "user:password@", for log lines.
@@ -11,7 +13,7 @@ std::string SafeUrl(std::string_view url);
 // The text with the url's credentials (if any) removed.
 std::string Scrub(std::string text, std::string_view url);
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+using Engine::EqualsIgnoreCase;
 
 // The files a job keeps beside its target NAME: NAME.tmp while it downloads and NAME.cache, its resume
 // record; a record is written to its sibling NAME.cache.new first.

@@ -14,6 +14,7 @@
 #include "download/CrashPoints.h"
 #include "download/DownloadUtil.h"
 #include "download/TestAccess.h"
+#include "engine/core/AsciiCase.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "framework/LogManager.h"
@@ -23,15 +24,7 @@ namespace {
 
 std::atomic<bool> g_secureInstalled{false};
 
-bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
-    }
-    return true;
-}
+using Engine::StartsWithIgnoreCase;
 
 using Job = VornDownloadManager::Job;
 

@@ -22,16 +22,7 @@ struct DepthExceeded : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
-
-bool KeyEqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
-}
 
 std::string Describe(const Json& value) {
     if (value.is_string()) return value.get_ref<const std::string&>();

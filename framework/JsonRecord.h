@@ -52,6 +52,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/AsciiCase.h"
 #include "engine/core/Export.h"
 #include "engine/core/Preprocessor.h"
 
@@ -129,7 +130,6 @@ struct Context {
     }
 };
 
-VORN_SYS_API bool KeyEqualsIgnoreCase(std::string_view a, std::string_view b);
 VORN_SYS_API std::string Describe(const Json& value);
 [[noreturn]] VORN_SYS_API void Fail(const Json& value, const char* typeName);
 VORN_SYS_API double FloatToJson(float value);
@@ -345,7 +345,7 @@ void ReadBuiltin(const Json& in, T& value, const Context& ctx) {
                     ((index == count && f.name == key ? (index = i, ++i) : ++i), ...);
                     if (index == count) {
                         i = 0;
-                        ((index == count && KeyEqualsIgnoreCase(f.name, key) ? (index = i, ++i) : ++i), ...);
+                        ((index == count && Engine::EqualsIgnoreCase(f.name, key) ? (index = i, ++i) : ++i), ...);
                     }
                 }, fields);
                 if (index == count) continue;

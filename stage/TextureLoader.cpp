@@ -63,6 +63,33 @@ bool IsPlaceholder(const Texture2D& texture) { return texture.height() == 8 && t
 
 std::string IconKey(const std::string& characterID) { return characterID + "Icon"; }
 
+// How a load waits for its file: inside the read, before the load goes on, or frame by frame.
+enum class Waiting { InRead, Frames };
+
+// One load, for both ways to wait. A read that waits inside itself is done by the time the load
+// awaits it, so that load completes before this returns.
+Engine::Task<TextureLoader::TexturePtr> Load(std::string path, Waiting how, const char* pathLine,
+                                             const char* errorLine) {
+    if (!FileExists(path)) co_return nullptr;
+    try {
+        std::unique_ptr<WebRequest> request = how == Waiting::InRead ? Read(path) : StartRead(path);
+        LogManager::Log(pathLine, path);
+        WebRequest* pending = request.get();
+        auto finished = Engine::WaitUntil([pending] { return pending->IsDone(); });
+        co_await finished;
+        TextureLoader::TexturePtr texture = TextureOf(*request);
+        request.reset();
+        if (IsPlaceholder(*texture)) {
+            LogManager::LogError(errorLine, path);
+            co_return nullptr;
+        }
+        co_return texture;
+    } catch (const std::exception& e) {
+        LogManager::LogError(e.what());
+        co_return nullptr;
+    }
+}
+
 }  // namespace
 
 TextureLoader::TextureMap& TextureLoader::TextureDic() {
@@ -73,48 +100,11 @@ TextureLoader::TextureMap& TextureLoader::TextureDic() {
 void TextureLoader::SetTextureDic(TextureMap textures) { textureDic = std::make_unique<TextureMap>(std::move(textures)); }
 
 TextureLoader::TexturePtr TextureLoader::LoadTexture(const std::string& path) {
-    if (!FileExists(path)) return nullptr;
-    try {
-        std::unique_ptr<WebRequest> request = Read(path);
-        LogManager::Log("LoadTexture path: ", path);
-        TexturePtr texture = TextureOf(*request);
-        request.reset();
-        if (IsPlaceholder(*texture)) {
-            LogManager::LogError("LoadTexture Error: ", path);
-            return nullptr;
-        }
-        return texture;
-    } catch (const std::exception& e) {
-        LogManager::LogError(e.what());
-        return nullptr;
-    }
+    return Load(path, Waiting::InRead, "LoadTexture path: ", "LoadTexture Error: ").Result();
 }
 
 Engine::Task<TextureLoader::TexturePtr> TextureLoader::LoadTextureAsync(std::string path) {
-    if (!FileExists(path)) co_return nullptr;
-    std::unique_ptr<WebRequest> request;
-    try {
-        request = StartRead(path);
-        LogManager::Log("LoadTextureAsync path: ", path);
-    } catch (const std::exception& e) {
-        LogManager::LogError(e.what());
-        co_return nullptr;
-    }
-    WebRequest* pending = request.get();
-    auto finished = Engine::WaitUntil([pending] { return pending->IsDone(); });
-    co_await finished;
-    try {
-        TexturePtr texture = TextureOf(*request);
-        request.reset();
-        if (IsPlaceholder(*texture)) {
-            LogManager::LogError("LoadTextureAsync Error: ", path);
-            co_return nullptr;
-        }
-        co_return texture;
-    } catch (const std::exception& e) {
-        LogManager::LogError(e.what());
-        co_return nullptr;
-    }
+    return Load(std::move(path), Waiting::Frames, "LoadTextureAsync path: ", "LoadTextureAsync Error: ");
 }
 
 TextureLoader::TexturePtr TextureLoader::GetTexture(const std::string& path) {

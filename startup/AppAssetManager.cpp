@@ -64,14 +64,9 @@ Engine::Object* AppAssetManager::LoadObject(const std::string& path, const std::
     ResourcePackage* package = PickPackage(path, packageName);
     if (!package) return nullptr;
     AssetHandle handle = package->LoadAssetSync(path);
-    if (handle.Status() != OperationStatus::Succeed) {
-        LogManager::LogError("Load Asset (", path, ") Error! ", handle.LastError());
-        handle.Release();
-        return nullptr;
-    }
-    Engine::Object* object = handle.AssetObject();
-    Cache(path, std::move(handle));
-    if (packageName.empty()) LogManager::Log("Load Asset (", path, ") Succeed! ");
+    const bool succeeded = handle.Status() == OperationStatus::Succeed;
+    Engine::Object* object = Settle(path, handle, nullptr);
+    if (succeeded && packageName.empty()) LogManager::Log("Load Asset (", path, ") Succeed! ");
     return object;
 }
 
@@ -103,20 +98,25 @@ Engine::Task<Engine::Object*> AppAssetManager::LoadObjectAsync(std::string path,
         co_return nullptr;
     }
     if (auto it = pending_.find(path); it != pending_.end() && it->second == mine) pending_.erase(it);
+    co_return Settle(path, handle, &mine->error);
+}
+
+Engine::Object* AppAssetManager::Settle(const std::string& path, AssetHandle& handle, std::string* error) {
     if (handle.Status() != OperationStatus::Succeed) {
-        mine->error = handle.LastError();
-        LogManager::LogError("Load Asset (", path, ") Error! ", mine->error);
+        std::string lastError = handle.LastError();
+        LogManager::LogError("Load Asset (", path, ") Error! ", lastError);
         handle.Release();
-        co_return nullptr;
+        if (error) *error = std::move(lastError);
+        return nullptr;
     }
     if (cachedAssets.count(path)) {
         // A synchronous load of the path finished first: it holds the path's handle.
         handle.Release();
-        co_return Hit(path);
+        return Hit(path);
     }
     Engine::Object* object = handle.AssetObject();
     Cache(path, std::move(handle));
-    co_return object;
+    return object;
 }
 
 Engine::GameObject* AppAssetManager::Template(const std::string& path, const std::string& packageName) {
@@ -130,50 +130,60 @@ Engine::Task<Engine::GameObject*> AppAssetManager::TemplateAsync(std::string pat
     co_return co_await LoadAssetAsync<Engine::GameObject>(std::move(path), std::move(packageName));
 }
 
-Engine::GameObject* AppAssetManager::Place(Engine::GameObject* tmpl, Engine::Transform* parent,
-                                           const Engine::Vector3* pos, const Engine::Quaternion* rot) {
+Engine::GameObject* AppAssetManager::Place(const std::string& path, Engine::GameObject* tmpl,
+                                           Engine::Transform* parent, const Engine::Vector3* pos,
+                                           const Engine::Quaternion* rot) {
     if (!tmpl) throw Engine::NullReference("The Object you want to instantiate is null.");
     Engine::GameObject* go = Engine::Assets::InstantiateTemplate(tmpl, parent);
     if (pos) go->transform()->SetPosition(*pos);
     if (rot) go->transform()->SetRotation(*rot);
+    Raise(cachedRefs.at(path));
     return go;
 }
 
-Engine::GameObject* AppAssetManager::InstantiateSync(const std::string& path, const std::string& packageName) {
+Engine::Task<Engine::GameObject*> AppAssetManager::PlaceAsync(std::string path, std::string packageName,
+                                                              Engine::Transform* parent, const Engine::Vector3* pos,
+                                                              const Engine::Quaternion* rot) {
+    Engine::Handle<Engine::Transform> parentHandle(parent);
+    Engine::GameObject* tmpl = co_await TemplateAsync(path, packageName);
+    if (parent && !parentHandle) throw Engine::NullReference("the parent was destroyed");
+    co_return Place(path, tmpl, parent, pos, rot);
+}
+
+namespace {
+
+// The synchronous loads that report their failure as a null object.
+template <typename Make>
+Engine::GameObject* NullOnFailure(const std::string& path, Make&& make) {
     try {
-        Engine::GameObject* go = Place(Template(path, packageName), nullptr, nullptr, nullptr);
-        Raise(cachedRefs.at(path));
-        return go;
+        return make();
     } catch (const std::exception& e) {
         LogManager::LogError("InstantiateSync Error! ", path, "  ", e.what());
         return nullptr;
     }
 }
 
+}  // namespace
+
+Engine::GameObject* AppAssetManager::InstantiateSync(const std::string& path, const std::string& packageName) {
+    return NullOnFailure(path, [&] { return Place(path, Template(path, packageName), nullptr, nullptr, nullptr); });
+}
+
 Engine::GameObject* AppAssetManager::InstantiateSync(const std::string& path, Engine::Vector3 pos,
                                                      Engine::Quaternion rot, const std::string& packageName) {
-    Engine::GameObject* go = Place(Template(path, packageName), nullptr, &pos, &rot);
-    Raise(cachedRefs.at(path));
-    return go;
+    return Place(path, Template(path, packageName), nullptr, &pos, &rot);
 }
 
 Engine::GameObject* AppAssetManager::InstantiateSync(const std::string& path, Engine::Vector3 pos,
                                                      Engine::Quaternion rot, Engine::Transform* parent,
                                                      const std::string& packageName) {
-    try {
-        Engine::GameObject* go = Place(Template(path, packageName), parent, &pos, &rot);
-        Raise(cachedRefs.at(path));
-        return go;
-    } catch (const std::exception& e) {
-        LogManager::LogError("InstantiateSync Error! ", path, "  ", e.what());
-        return nullptr;
-    }
+    return NullOnFailure(path, [&] { return Place(path, Template(path, packageName), parent, &pos, &rot); });
 }
 
 Engine::GameObject* AppAssetManager::InstantiateSync(const std::string& path, Engine::Transform* parent,
                                                      const std::string& packageName) {
     LogManager::Log("InstantiateSync ", path);
-    try {
+    return NullOnFailure(path, [&] {
         Engine::GameObject* tmpl;
         if (auto it = cachedAssets.find(path); it != cachedAssets.end()) {
             LogManager::Log("InstantiateSync cached ", path);
@@ -183,43 +193,25 @@ Engine::GameObject* AppAssetManager::InstantiateSync(const std::string& path, En
             tmpl = LoadAsset<Engine::GameObject>(path, packageName);
             LogManager::Log("InstantiateSync instantiate ", path);
         }
-        Engine::GameObject* go = Place(tmpl, parent, nullptr, nullptr);
-        Raise(cachedRefs.at(path));
-        return go;
-    } catch (const std::exception& e) {
-        LogManager::LogError("InstantiateSync Error! ", path, "  ", e.what());
-        return nullptr;
-    }
+        return Place(path, tmpl, parent, nullptr, nullptr);
+    });
 }
 
 Engine::Task<Engine::GameObject*> AppAssetManager::InstantiateAsync(std::string path, Engine::Vector3 pos,
                                                                     Engine::Quaternion rot, Engine::Transform* parent,
                                                                     std::string packageName) {
-    Engine::Handle<Engine::Transform> parentHandle(parent);
-    Engine::GameObject* tmpl = co_await TemplateAsync(path, packageName);
-    if (parent && !parentHandle) throw Engine::NullReference("the parent was destroyed");
-    Engine::GameObject* go = Place(tmpl, parent, &pos, &rot);
-    Raise(cachedRefs.at(path));
-    co_return go;
+    co_return co_await PlaceAsync(std::move(path), std::move(packageName), parent, &pos, &rot);
 }
 
 Engine::Task<Engine::GameObject*> AppAssetManager::InstantiateAsync(std::string path, Engine::Vector3 pos,
                                                                     Engine::Quaternion rot, std::string packageName) {
-    Engine::GameObject* tmpl = co_await TemplateAsync(path, packageName);
-    Engine::GameObject* go = Place(tmpl, nullptr, &pos, &rot);
-    Raise(cachedRefs.at(path));
-    co_return go;
+    co_return co_await PlaceAsync(std::move(path), std::move(packageName), nullptr, &pos, &rot);
 }
 
 Engine::Task<Engine::GameObject*> AppAssetManager::InstantiateAsync(std::string path, Engine::Transform* parent,
                                                                     std::string packageName) {
-    Engine::Handle<Engine::Transform> parentHandle(parent);
     try {
-        Engine::GameObject* tmpl = co_await TemplateAsync(path, packageName);
-        if (parent && !parentHandle) throw Engine::NullReference("the parent was destroyed");
-        Engine::GameObject* go = Place(tmpl, parent, nullptr, nullptr);
-        Raise(cachedRefs.at(path));
-        co_return go;
+        co_return co_await PlaceAsync(path, std::move(packageName), parent, nullptr, nullptr);
     } catch (const std::exception& e) {
         LogManager::LogError("InstantiateAsync Error! ", path, "  ", e.what());
     }

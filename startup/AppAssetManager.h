@@ -72,10 +72,17 @@ private:
     // A cache hit: the count goes up and the cached object comes back.
     Engine::Object* Hit(const std::string& path);
     void Cache(const std::string& path, Engine::Assets::AssetHandle handle);
+    // The object of a finished load, cached under the path; null (after the error line, with the
+    // error in *error when given) for a failed load, whose handle is released.
+    Engine::Object* Settle(const std::string& path, Engine::Assets::AssetHandle& handle, std::string* error);
     Engine::GameObject* Template(const std::string& path, const std::string& packageName);
     Engine::Task<Engine::GameObject*> TemplateAsync(std::string path, std::string packageName);
-    Engine::GameObject* Place(Engine::GameObject* tmpl, Engine::Transform* parent, const Engine::Vector3* pos,
-                              const Engine::Quaternion* rot);
+    // A copy of the path's template, placed, and counted under the path.
+    Engine::GameObject* Place(const std::string& path, Engine::GameObject* tmpl, Engine::Transform* parent,
+                              const Engine::Vector3* pos, const Engine::Quaternion* rot);
+    // The same once the template has loaded; fails when the parent went while it loaded.
+    Engine::Task<Engine::GameObject*> PlaceAsync(std::string path, std::string packageName, Engine::Transform* parent,
+                                                 const Engine::Vector3* pos, const Engine::Quaternion* rot);
 
     std::map<std::string, Engine::Assets::AssetHandle> handles;
     std::map<std::string, Engine::Handle<Engine::Object>> cachedAssets;

@@ -101,51 +101,6 @@ void Destroy(Component* component) {
 
 GameObject* Instantiate(const GameObject* original, Transform* parent) { return World::Instantiate(original, parent); }
 
-GameObject* World::Instantiate(const GameObject* original, Transform* parent) {
-    if (!original) throw NullReference("Instantiate: the original is null");
-    auto& w = Get();
-    Scene& scene = parent && parent->gameObject()->scene() ? *parent->gameObject()->scene() : w.Active();
-    std::vector<std::pair<const GameObject*, GameObject*>> pairs;
-    std::function<GameObject*(const GameObject*, Transform*)> copy = [&](const GameObject* src,
-                                                                         Transform* dstParent) {
-        GameObject* g = w.CreateObject(src->name(), scene);
-        g->tag_ = src->tag_;
-        g->activeSelf_ = src->activeSelf_;
-        Transform* t = g->transform();
-        const Transform* st = src->transform();
-        t->localPosition_ = st->localPosition_;
-        t->localRotation_ = st->localRotation_;
-        t->localScale_ = st->localScale_;
-        if (dstParent) {
-            t->parent_ = dstParent;
-            dstParent->children_.push_back(t);
-        }
-        pairs.emplace_back(src, g);
-        for (int i = 0; i < st->childCount(); ++i) copy(st->GetChild(i)->gameObject(), t);
-        return g;
-    };
-    GameObject* root = copy(original, parent);
-    root->name_ += "(Clone)";
-
-    std::vector<Component*> added;
-    for (auto& [src, dst] : pairs) {
-        for (Component* c : src->GetAllComponents()) {
-            if (dynamic_cast<const Transform*>(c)) continue;
-            auto clone = c->Clone();
-            if (!clone) {
-                Log::Warning("Instantiate: component '" + TypeName(typeid(*c)) + "' on '" + src->name() +
-                             "' is not registered; left out of the copy");
-                continue;
-            }
-            added.push_back(clone.get());
-            World::AttachSilently(dst, std::move(clone));
-        }
-    }
-    for (Component* c : added) World::Awaken(c);
-    World::RefreshHierarchy(root);
-    return root;
-}
-
 void DontDestroyOnLoad(GameObject* object) {
     if (!object) return;
     auto& w = World::Get();

@@ -6,13 +6,8 @@
 #include <unordered_set>
 
 #include "engine/core/ExceptionMessage.h"
-#include "engine/core/HostMessages.h"
-#include "engine/core/Input.h"
 #include "engine/core/Log.h"
-#include "engine/core/Reachability.h"
-#include "engine/core/Screen.h"
-#include "engine/core/TestAccess.h"
-#include "engine/core/Time.h"
+#include "engine/core/NullReference.h"
 
 namespace Engine {
 
@@ -30,15 +25,6 @@ World& World::Get() {
 }
 
 // ---------------------------------------------------------------- scenes and objects
-
-Scene::~Scene() = default;
-
-std::vector<GameObject*> Scene::GetRootGameObjects() const {
-    std::vector<GameObject*> out;
-    for (auto& g : objects_)
-        if (!g->transform()->parent()) out.push_back(g.get());
-    return out;
-}
 
 Scene& World::Active() {
     if (!active) {
@@ -64,6 +50,51 @@ GameObject* World::CreateObject(std::string name, Scene& scene) {
     GameObject* raw = g.get();
     scene.objects_.push_back(std::move(g));
     return raw;
+}
+
+GameObject* World::Instantiate(const GameObject* original, Transform* parent) {
+    if (!original) throw NullReference("Instantiate: the original is null");
+    auto& w = Get();
+    Scene& scene = parent && parent->gameObject()->scene() ? *parent->gameObject()->scene() : w.Active();
+    std::vector<std::pair<const GameObject*, GameObject*>> pairs;
+    std::function<GameObject*(const GameObject*, Transform*)> copy = [&](const GameObject* src,
+                                                                         Transform* dstParent) {
+        GameObject* g = w.CreateObject(src->name(), scene);
+        g->tag_ = src->tag_;
+        g->activeSelf_ = src->activeSelf_;
+        Transform* t = g->transform();
+        const Transform* st = src->transform();
+        t->localPosition_ = st->localPosition_;
+        t->localRotation_ = st->localRotation_;
+        t->localScale_ = st->localScale_;
+        if (dstParent) {
+            t->parent_ = dstParent;
+            dstParent->children_.push_back(t);
+        }
+        pairs.emplace_back(src, g);
+        for (int i = 0; i < st->childCount(); ++i) copy(st->GetChild(i)->gameObject(), t);
+        return g;
+    };
+    GameObject* root = copy(original, parent);
+    root->name_ += "(Clone)";
+
+    std::vector<Component*> added;
+    for (auto& [src, dst] : pairs) {
+        for (Component* c : src->GetAllComponents()) {
+            if (dynamic_cast<const Transform*>(c)) continue;
+            auto clone = c->Clone();
+            if (!clone) {
+                Log::Warning("Instantiate: component '" + TypeName(typeid(*c)) + "' on '" + src->name() +
+                             "' is not registered; left out of the copy");
+                continue;
+            }
+            added.push_back(clone.get());
+            World::AttachSilently(dst, std::move(clone));
+        }
+    }
+    for (Component* c : added) World::Awaken(c);
+    World::RefreshHierarchy(root);
+    return root;
 }
 
 std::vector<GameObject*> World::Subtree(GameObject* root) const {
@@ -308,33 +339,6 @@ void World::ProcessPendingLoad() {
 
 // ---------------------------------------------------------------- frame
 
-namespace {
-
-// Lends the kept buffer of a snapshot, emptied, or a fresh one while the kept one is in use;
-// empties it again when done, so that nothing stays referenced between frames.
-template <typename T>
-class SnapshotLease {
-public:
-    explicit SnapshotLease(World::KeptSnapshot<T>& kept) : kept_(kept), own_(!kept.inUse) {
-        if (own_) kept_.inUse = true;
-        items().clear();
-    }
-    ~SnapshotLease() {
-        items().clear();
-        if (own_) kept_.inUse = false;
-    }
-    SnapshotLease(const SnapshotLease&) = delete;
-    SnapshotLease& operator=(const SnapshotLease&) = delete;
-    std::vector<T>& items() { return own_ ? kept_.items : fresh_; }
-
-private:
-    World::KeptSnapshot<T>& kept_;
-    bool own_;
-    std::vector<T> fresh_;
-};
-
-}  // namespace
-
 void World::RunHooks(FramePhase phase) {
     SnapshotLease<std::shared_ptr<HookEntry>> lease(frameHooks);
     std::vector<std::shared_ptr<HookEntry>>& snapshot = lease.items();
@@ -356,194 +360,6 @@ void World::DeliverFocus(bool f) {
     focus = f;
     for (Behaviour* b : AllBehaviours())
         if (b->enabledState_ && !b->removing_) Invoke(b, "OnApplicationFocus", [&] { b->OnApplicationFocus(f); });
-}
-
-// ---------------------------------------------------------------- SceneManager
-
-void SceneManager::RegisterScene(std::string name, Builder builder) {
-    World::Get().builders.insert_or_assign(std::move(name), std::move(builder));
-}
-
-bool SceneManager::HasScene(std::string_view name) {
-    auto& b = World::Get().builders;
-    return b.find(name) != b.end();
-}
-
-bool SceneManager::LoadScene(std::string_view name) {
-    auto& w = World::Get();
-    auto it = w.builders.find(name);
-    if (it == w.builders.end()) {
-        Log::Error("LoadScene: no scene named '" + std::string(name) + "'");
-        return false;
-    }
-    return w.RequestLoad(std::string(name), it->second);
-}
-
-bool SceneManager::LoadScene(std::string name, Builder builder) {
-    return World::Get().RequestLoad(std::move(name), std::move(builder));
-}
-
-Scene& SceneManager::GetActiveScene() { return World::Get().Active(); }
-Scene& SceneManager::PersistentScene() { return World::Get().Persistent(); }
-std::vector<Scene*> SceneManager::GetLoadedScenes() { return World::Get().LoadedScenes(); }
-int SceneManager::LoadCount() { return World::Get().loadCount; }
-
-void SceneManager::ForEachGameObject(const std::function<bool(GameObject*)>& fn) {
-    for (Scene* s : World::Get().LoadedScenes()) {
-        std::vector<GameObject*> objs;
-        objs.reserve(s->objects_.size());
-        for (auto& g : s->objects_) objs.push_back(g.get());
-        for (GameObject* g : objs)
-            if (!g->removing_ && fn(g)) return;
-    }
-}
-
-// ---------------------------------------------------------------- Runtime
-
-namespace {
-struct InFrameScope {
-    World& w;
-    explicit InFrameScope(World& world) : w(world) { w.inFrame = true; }
-    ~InFrameScope() { w.inFrame = false; }
-};
-
-}  // namespace
-
-template <typename F>
-void World::EachBehaviour(F&& f) {
-    SnapshotLease<Behaviour*> lease(frameBehaviours);
-    CollectBehaviours(lease.items());
-    for (Behaviour* b : lease.items()) f(b);
-}
-
-template <typename F>
-void World::EachStarted(F&& f) {
-    EachBehaviour([&f](Behaviour* b) {
-        if (b->isActiveAndEnabled() && b->started_) f(b);
-    });
-}
-
-void Runtime::Tick() {
-    auto& w = World::Get();
-    if (w.inFrame) throw std::logic_error("Runtime::Tick called inside a frame");
-    InFrameScope scope(w);
-    Time::BeginFrame();
-
-    HostMessages::Deliver();
-    w.RunHooks(FramePhase::HostMessages);
-
-    w.EachBehaviour([](Behaviour* b) {
-        if (b->isActiveAndEnabled() && !b->started_) {
-            b->started_ = true;
-            World::Invoke(b, "Start", [&] { b->Start(); });
-        }
-    });
-    w.RunHooks(FramePhase::Start);
-
-    w.EachStarted([](Behaviour* b) { World::Invoke(b, "Update", [&] { b->Update(); }); });
-    w.RunHooks(FramePhase::Update);
-
-    w.RunHooks(FramePhase::Routines);
-
-    w.EachStarted([](Behaviour* b) { World::Invoke(b, "LateUpdate", [&] { b->LateUpdate(); }); });
-    w.RunHooks(FramePhase::LateUpdate);
-
-    w.RunHooks(FramePhase::Render);
-
-    w.EachStarted([](Behaviour* b) { World::Invoke(b, "OnGUI", [&] { b->OnGUI(); }); });
-    w.RunHooks(FramePhase::GUI);
-
-    w.RunHooks(FramePhase::EndOfFrame);
-
-    w.ProcessDestroys();
-    w.inFrame = false;
-    w.ProcessPendingLoad();
-    w.ProcessDestroys();
-    w.inFrame = true;
-    w.RunHooks(FramePhase::Destroy);
-
-    Input::EndFrame();
-    Time::EndFrame();
-}
-
-bool Runtime::InFrame() { return World::Get().inFrame; }
-
-std::uint64_t Runtime::AddFrameHook(FramePhase phase, Hook fn, bool engineFirst) {
-    auto& w = World::Get();
-    auto e = std::make_shared<World::HookEntry>();
-    e->id = w.nextHookId++;
-    e->phase = phase;
-    e->fn = std::move(fn);
-    e->engineFirst = engineFirst;
-    if (engineFirst) {
-        auto it = std::find_if(w.hooks.begin(), w.hooks.end(), [](auto& h) { return !h->engineFirst; });
-        w.hooks.insert(it, e);
-    } else {
-        w.hooks.push_back(e);
-    }
-    return e->id;
-}
-
-void Runtime::RemoveFrameHook(std::uint64_t id) {
-    auto& hooks = World::Get().hooks;
-    for (auto it = hooks.begin(); it != hooks.end(); ++it)
-        if ((*it)->id == id) {
-            (*it)->removed = true;
-            hooks.erase(it);
-            return;
-        }
-}
-
-void Runtime::AddAfterFirstSceneLoad(Hook fn) {
-    auto& w = World::Get();
-    if (w.loadCount > 0) {
-        fn();
-        return;
-    }
-    w.afterFirstLoad.push_back(std::move(fn));
-}
-
-std::uint64_t Runtime::AddResetHook(Hook fn) {
-    auto& w = World::Get();
-    std::uint64_t id = w.nextHookId++;
-    w.resetHooks.emplace_back(id, std::move(fn));
-    return id;
-}
-
-void Runtime::SetFocus(bool focus) { HostMessages::PostFocus(focus); }
-bool Runtime::HasFocus() { return World::Get().focus; }
-
-void Runtime::Reset() {
-    auto& w = World::Get();
-    if (w.inFrame) throw std::logic_error("Runtime::Reset called inside a frame");
-    for (auto& [id, fn] : std::vector<std::pair<std::uint64_t, Hook>>(w.resetHooks)) {
-        try {
-            fn();
-        } catch (const std::exception& e) {
-            Log::Error(std::string("reset hook threw: ") + e.what());
-        }
-    }
-    w.loading = true;  // loads requested by OnDestroy are dropped
-    for (int round = 0; round < 4; ++round) {
-        for (Scene* s : w.LoadedScenes()) w.UnloadScene(s);
-        w.ProcessDestroys();
-    }
-    w.scenes.clear();
-    w.persistent.reset();
-    w.active = nullptr;
-    w.loading = false;
-    w.pendingDestroy.clear();
-    w.hasPendingLoad = false;
-    w.pendingLoadName.clear();
-    w.pendingLoadBuilder = nullptr;
-    w.loadCount = 0;
-    w.afterFirstLoad.clear();
-    w.focus = true;
-    HostMessages::Clear();
-    Time::Reset();
-    Input::Reset();
-    Screen::Reset();
-    TestAccess::ClearReachabilityOverride();
 }
 
 }  // namespace Engine

@@ -15,6 +15,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/SnapshotLease.h"
 #include "engine/core/Transform.h"
 
 namespace Engine {
@@ -108,15 +109,23 @@ public:
     bool inFrame = false;
     bool focus = true;
 
-    // A snapshot that the frame loop takes for one phase, kept between frames so that a steady
-    // frame allocates nothing; a nested use (which a frame never makes) takes a buffer of its own.
-    template <typename T>
-    struct KeptSnapshot {
-        std::vector<T> items;
-        bool inUse = false;
-    };
+    // The frame loop's snapshots of the behaviours and of a phase's hooks.
     KeptSnapshot<Behaviour*> frameBehaviours;
     KeptSnapshot<std::shared_ptr<HookEntry>> frameHooks;
 };
+
+template <typename F>
+void World::EachBehaviour(F&& f) {
+    SnapshotLease<Behaviour*> lease(frameBehaviours);
+    CollectBehaviours(lease.items());
+    for (Behaviour* b : lease.items()) f(b);
+}
+
+template <typename F>
+void World::EachStarted(F&& f) {
+    EachBehaviour([&f](Behaviour* b) {
+        if (b->isActiveAndEnabled() && b->started_) f(b);
+    });
+}
 
 }  // namespace Engine

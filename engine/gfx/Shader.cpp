@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -10,6 +9,7 @@
 
 #include "engine/gfx/Jobs.h"
 #include "engine/gfx/Material.h"
+#include "engine/gfx/NamedRegistry.h"
 
 namespace Engine::Gfx {
 
@@ -26,14 +26,9 @@ PropertyTable& Properties() {
     return t;
 }
 
-struct ShaderTable {
-    std::mutex mutex;
-    std::map<std::string, ShaderPtr, std::less<>> shaders;
-};
-
-ShaderTable& Shaders() {
-    static ShaderTable t;
-    return t;
+NamedRegistry<Shader>& Shaders() {
+    static NamedRegistry<Shader> registry;
+    return registry;
 }
 
 struct Globals {
@@ -83,24 +78,12 @@ std::string Shader::PropertyName(int id) {
 
 void Shader::Register(std::shared_ptr<Shader> shader) {
     if (!shader) throw std::invalid_argument("Shader::Register: null shader");
-    ShaderTable& t = Shaders();
-    std::lock_guard lock(t.mutex);
-    t.shaders[shader->name()] = std::move(shader);
+    Shaders().Put(std::move(shader));
 }
 
-void Shader::Unregister(std::string_view shaderName) {
-    ShaderTable& t = Shaders();
-    std::lock_guard lock(t.mutex);
-    auto it = t.shaders.find(shaderName);
-    if (it != t.shaders.end()) t.shaders.erase(it);
-}
+void Shader::Unregister(std::string_view shaderName) { Shaders().Remove(shaderName); }
 
-std::shared_ptr<Shader> Shader::Find(std::string_view shaderName) {
-    ShaderTable& t = Shaders();
-    std::lock_guard lock(t.mutex);
-    auto it = t.shaders.find(shaderName);
-    return it == t.shaders.end() ? nullptr : it->second;
-}
+std::shared_ptr<Shader> Shader::Find(std::string_view shaderName) { return Shaders().Find(shaderName); }
 
 void Shader::SetGlobalTexture(int id, TexturePtr texture) {
     Globals& g = TheGlobals();

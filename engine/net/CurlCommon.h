@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/AsciiCase.h"
 #include "engine/net/CertificateHandler.h"
 
 namespace Engine::Net::Detail {
@@ -21,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 
 void GlobalInit();
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+using Engine::EqualsIgnoreCase;
 
 // Empty when the header may be sent; otherwise the reason it is refused.
 std::string CheckHeader(std::string_view name, std::string_view value);

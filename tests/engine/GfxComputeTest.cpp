@@ -12,6 +12,7 @@
 #include "engine/gfx/ComputeShader.h"
 #include "engine/gfx/ConcurrentHashMap.h"
 #include "engine/gfx/Jobs.h"
+#include "engine/gfx/Shader.h"
 #include "engine/gfx/Texture2D.h"
 
 using namespace Engine::Gfx;
@@ -182,6 +183,31 @@ TEST(GfxCompute, KernelsAndBindingsAreChecked) {
     EXPECT_EQ(ComputeShader::Find("TestSampler"), cs);
     ComputeShader::Unregister("TestSampler");
     EXPECT_EQ(ComputeShader::Find("TestSampler"), nullptr);
+}
+
+// Compute shaders and shaders share the registry's rules: a name has one entry, the last
+// registered; a null one is refused; removing an unknown name does nothing.
+TEST(GfxCompute, NamedRegistriesReplaceByNameAndRefuseNull) {
+    auto first = std::make_shared<ComputeShader>("Test/Twice");
+    auto second = std::make_shared<ComputeShader>("Test/Twice");
+    ComputeShader::Register(first);
+    ComputeShader::Register(second);
+    EXPECT_EQ(ComputeShader::Find("Test/Twice"), second);
+    EXPECT_THROW(ComputeShader::Register(nullptr), std::invalid_argument);
+    ComputeShader::Unregister("Test/Unknown");
+    ComputeShader::Unregister("Test/Twice");
+    EXPECT_EQ(ComputeShader::Find("Test/Twice"), nullptr);
+
+    auto shader = std::make_shared<Shader>("Test/Twice", std::vector<Shader::Pass>{});
+    auto replacement = std::make_shared<Shader>("Test/Twice", std::vector<Shader::Pass>{});
+    Shader::Register(shader);
+    Shader::Register(replacement);
+    EXPECT_EQ(Shader::Find("Test/Twice"), replacement);
+    EXPECT_EQ(ComputeShader::Find("Test/Twice"), nullptr) << "the two registries are apart";
+    EXPECT_THROW(Shader::Register(nullptr), std::invalid_argument);
+    Shader::Unregister("Test/Unknown");
+    Shader::Unregister("Test/Twice");
+    EXPECT_EQ(Shader::Find("Test/Twice"), nullptr);
 }
 
 }  // namespace

@@ -1,52 +1,14 @@
+#include "engine/gfx/ComputeShader.h"
+
 #include <algorithm>
 #include <cstdint>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 
-#include "engine/gfx/ComputeBuffer.h"
-#include "engine/gfx/ComputeShader.h"
 #include "engine/gfx/Jobs.h"
+#include "engine/gfx/NamedRegistry.h"
 
 namespace Engine::Gfx {
-
-ComputeBuffer::ComputeBuffer(int count, int stride, ComputeBufferType type) : count_(count), stride_(stride), type_(type) {
-    if (count < 0 || stride <= 0 || stride > 2048)
-        throw std::invalid_argument("ComputeBuffer: bad count or stride");
-    // Both are ints, so the product fits in 64 bits.
-    std::uint64_t size = static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(stride);
-    if (size > (std::uint64_t{1} << 31)) throw std::invalid_argument("ComputeBuffer: larger than 2 GiB");
-    bytes_.assign(static_cast<std::size_t>(size), 0);
-}
-
-void ComputeBuffer::Release() {
-    valid_ = false;
-    bytes_.clear();
-    bytes_.shrink_to_fit();
-}
-
-void ComputeBuffer::SetBytes(const void* data, std::size_t size, std::size_t offset) {
-    if (!valid_) throw std::logic_error("ComputeBuffer: used after Release");
-    if (size % static_cast<std::size_t>(stride_) != 0 || offset > bytes_.size() || size > bytes_.size() - offset)
-        throw std::invalid_argument("ComputeBuffer::SetData: data does not fit the buffer");
-    if (size) std::memcpy(bytes_.data() + offset, data, size);
-}
-
-void ComputeBuffer::GetBytes(void* out, std::size_t size, std::size_t offset) const {
-    if (!valid_) throw std::logic_error("ComputeBuffer: used after Release");
-    if (offset > bytes_.size() || size > bytes_.size() - offset)
-        throw std::invalid_argument("ComputeBuffer::GetData: more than the buffer holds");
-    if (size) std::memcpy(out, bytes_.data() + offset, size);
-}
-
-const std::uint8_t* ComputeBuffer::ElementPointer(std::size_t index, std::size_t size) const {
-    if (!valid_) throw std::logic_error("ComputeBuffer: used after Release");
-    if (size > static_cast<std::size_t>(stride_) || index >= static_cast<std::size_t>(count_))
-        throw std::out_of_range("ComputeBuffer: element " + std::to_string(index));
-    return bytes_.data() + index * static_cast<std::size_t>(stride_);
-}
-
-// Shader.
 
 ComputeShader::Kernel& ComputeShader::KernelAt(int kernel) {
     if (kernel < 0 || static_cast<std::size_t>(kernel) >= kernels_.size())
@@ -121,36 +83,20 @@ void ComputeShader::Dispatch(int kernel, unsigned groupsX, unsigned groupsY, uns
 }
 
 namespace {
-struct ComputeTable {
-    std::mutex mutex;
-    std::map<std::string, ComputeShaderPtr, std::less<>> shaders;
-};
-ComputeTable& TheComputeTable() {
-    static ComputeTable t;
-    return t;
+NamedRegistry<ComputeShader>& ComputeShaders() {
+    static NamedRegistry<ComputeShader> registry;
+    return registry;
 }
 }  // namespace
 
 void ComputeShader::Register(std::shared_ptr<ComputeShader> shader) {
     if (!shader) throw std::invalid_argument("ComputeShader::Register: null shader");
-    auto& t = TheComputeTable();
-    std::lock_guard lock(t.mutex);
-    t.shaders[shader->name()] = std::move(shader);
+    ComputeShaders().Put(std::move(shader));
 }
 
-void ComputeShader::Unregister(std::string_view name) {
-    auto& t = TheComputeTable();
-    std::lock_guard lock(t.mutex);
-    auto it = t.shaders.find(name);
-    if (it != t.shaders.end()) t.shaders.erase(it);
-}
+void ComputeShader::Unregister(std::string_view name) { ComputeShaders().Remove(name); }
 
-std::shared_ptr<ComputeShader> ComputeShader::Find(std::string_view name) {
-    auto& t = TheComputeTable();
-    std::lock_guard lock(t.mutex);
-    auto it = t.shaders.find(name);
-    return it == t.shaders.end() ? nullptr : it->second;
-}
+std::shared_ptr<ComputeShader> ComputeShader::Find(std::string_view name) { return ComputeShaders().Find(name); }
 
 // Context.
 
