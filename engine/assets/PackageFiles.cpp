@@ -5,7 +5,6 @@
 #include <time.h>
 
 #include <algorithm>
-#include <cctype>
 #include <deque>
 #include <fstream>
 #include <istream>
@@ -222,16 +221,6 @@ std::vector<GameObject*> CreateObjects(const SceneDescription& d, bool asTemplat
 }
 
 }  // namespace
-
-bool IsHttpUrl(std::string_view url) {
-    auto lower = [](std::string_view u, std::string_view prefix) {
-        if (u.size() <= prefix.size()) return false;
-        for (size_t i = 0; i < prefix.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(u[i])) != prefix[i]) return false;
-        return true;
-    };
-    return lower(url, "http://") || lower(url, "https://");
-}
 
 std::string JoinUrl(const std::string& base, const std::string& file) {
     if (base.empty() || base.back() == '/') return base + file;

@@ -15,6 +15,7 @@
 #include "engine/assets/PackageTypes.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Object.h"
+#include "engine/net/Url.h"
 
 namespace Engine {
 class GameObject;
@@ -97,6 +98,6 @@ struct WorkerJob {
 };
 
 std::string JoinUrl(const std::string& base, const std::string& file);
-bool IsHttpUrl(std::string_view url);
+using Net::IsHttpUrl;
 
 }  // namespace Engine::Assets::Detail
