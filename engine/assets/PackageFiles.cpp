@@ -492,13 +492,7 @@ Fetcher::Result Fetcher::Get(const std::string& url, uint64_t maxBytes, int time
         }
         active_ = &req;
     }
-    struct Clear {
-        Fetcher* f;
-        ~Clear() {
-            std::lock_guard lock(f->mutex_);
-            f->active_ = nullptr;
-        }
-    } clear{this};
+    Net::ClearRequestOnExit clear(mutex_, active_);
     if (!req.Send()) {
         r.error = req.ErrorText().empty() ? "request failed" : req.ErrorText();
         return r;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "support/NetTestHelpers.h"
@@ -349,3 +351,25 @@ TEST_F(NetBlockingRequest, CloseWithoutReadingEndsALargeTransfer) {
 }
 
 }  // namespace
+
+TEST(BlockingRequestSlot, ClearedWhenTheScopeEndsAlsoByAnException) {
+    std::mutex mutex;
+    BlockingRequest request("http://127.0.0.1:1/");
+    BlockingRequest* slot = nullptr;
+    {
+        slot = &request;
+        Engine::Net::ClearRequestOnExit clear(mutex, slot);
+        EXPECT_EQ(slot, &request);
+    }
+    EXPECT_EQ(slot, nullptr);
+    slot = &request;
+    try {
+        Engine::Net::ClearRequestOnExit clear(mutex, slot);
+        throw std::runtime_error("failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(slot, nullptr);
+    // The lock is free again.
+    EXPECT_TRUE(mutex.try_lock());
+    mutex.unlock();
+}
