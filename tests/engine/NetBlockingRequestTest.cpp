@@ -39,6 +39,17 @@ TEST_F(NetBlockingRequest, ReadsA200BodyInReadsOfAtMostTheBufferSize) {
     EXPECT_FALSE(request.Failed());
 }
 
+TEST_F(NetBlockingRequest, EachMethodReachesTheServer) {
+    server.AddFile("/m", "ok");
+    for (const auto& [method, body] : {std::pair{"GET", "ok"}, std::pair{"HEAD", ""}, std::pair{"DELETE", "ok"}}) {
+        BlockingRequest request(server.Url("/m"));
+        request.SetMethod(method);
+        ASSERT_TRUE(request.Send()) << method << " " << request.ErrorText();
+        EXPECT_EQ(ReadAll(request).body, body) << method;
+        EXPECT_EQ(server.RequestsFor("/m").back().method, method);
+    }
+}
+
 TEST_F(NetBlockingRequest, ErrorStatusFailsWithTheStatusLine) {
     struct Case {
         int status;
