@@ -188,12 +188,7 @@ void BlockingRequest::SetMethod(std::string method) {
 }
 
 void BlockingRequest::SetHeader(std::string name, std::string value) {
-    std::string reason = Detail::CheckHeader(name, value);
-    if (!reason.empty()) {
-        if (impl_->refused.empty()) impl_->refused = reason;
-        return;
-    }
-    Detail::SetHeader(impl_->headers, std::move(name), std::move(value));
+    Detail::SetCheckedHeader(impl_->headers, impl_->refused, std::move(name), std::move(value));
 }
 
 void BlockingRequest::SetUserAgent(std::string userAgent) {

@@ -195,6 +195,15 @@ void SetHeader(HeaderList& list, std::string name, std::string value) {
     list.emplace_back(std::move(name), std::move(value));
 }
 
+void SetCheckedHeader(HeaderList& list, std::string& refused, std::string name, std::string value) {
+    std::string reason = CheckHeader(name, value);
+    if (!reason.empty()) {
+        if (refused.empty()) refused = reason;
+        return;
+    }
+    SetHeader(list, std::move(name), std::move(value));
+}
+
 Slist BuildHeaderLines(const HeaderList& list, bool suppressExpect, std::string& error) {
     Slist lines;
     auto append = [&](const std::string& line) {

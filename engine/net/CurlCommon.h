@@ -29,6 +29,10 @@ std::string CheckHeader(std::string_view name, std::string_view value);
 // Replaces the value of a header of the same name (keeping its place) or appends it.
 void SetHeader(HeaderList& list, std::string name, std::string value);
 
+// SetHeader for a header that may be sent; a refused one is left out, and the first reason for a
+// refusal is kept in `refused`.
+void SetCheckedHeader(HeaderList& list, std::string& refused, std::string name, std::string value);
+
 // Owns a curl_slist.
 struct SlistDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }

@@ -128,12 +128,7 @@ std::unique_ptr<WebRequest> WebRequest::LocalFile(const std::filesystem::path& p
 WebRequest::~WebRequest() { Dispose(); }
 
 void WebRequest::SetRequestHeader(std::string name, std::string value) {
-    std::string reason = Detail::CheckHeader(name, value);
-    if (!reason.empty()) {
-        if (impl_->refused.empty()) impl_->refused = reason;
-        return;
-    }
-    Detail::SetHeader(impl_->headers, std::move(name), std::move(value));
+    Detail::SetCheckedHeader(impl_->headers, impl_->refused, std::move(name), std::move(value));
 }
 
 void WebRequest::SetUploadBody(std::vector<unsigned char> body) { impl_->upload = std::move(body); }
