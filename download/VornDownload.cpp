@@ -147,13 +147,7 @@ void VornDownload::Downloading() {
         if (cancel_.load()) throw std::runtime_error("aborted");
         request_ = request.get();
     }
-    struct Forget {
-        VornDownload* self;
-        ~Forget() {
-            std::lock_guard lock(self->mutex_);
-            self->request_ = nullptr;
-        }
-    } forget{this};
+    Engine::Net::ClearRequestOnExit forget(mutex_, request_);
 
     if (!request->Send()) throw std::runtime_error(request->ErrorText());
     CheckResponse(*request, first, last);

@@ -14,17 +14,15 @@
 #include "download/CrashPoints.h"
 #include "download/DownloadUtil.h"
 #include "download/TestAccess.h"
-#include "engine/core/AsciiCase.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/net/Url.h"
 #include "framework/LogManager.h"
 
 namespace VornSys::Download {
 namespace {
 
 std::atomic<bool> g_secureInstalled{false};
-
-using Engine::StartsWithIgnoreCase;
 
 using Job = VornDownloadManager::Job;
 
@@ -160,12 +158,13 @@ void VornDownloadManager::InstallSecureTransport() {
 bool VornDownloadManager::SecureTransportInstalled() { return g_secureInstalled.load(std::memory_order_acquire); }
 
 std::unique_ptr<Engine::Net::BlockingRequest> VornDownloadManager::CreateWebRequest(const std::string& url) {
-    if (StartsWithIgnoreCase(url, "https://")) {
+    const Engine::Net::HttpScheme scheme = Engine::Net::HttpSchemeOf(url);
+    if (scheme == Engine::Net::HttpScheme::Https) {
         auto request = std::make_unique<Engine::Net::BlockingRequest>(url);
         InstallSecureTransport();
         return request;
     }
-    if (StartsWithIgnoreCase(url, "http://")) {
+    if (scheme == Engine::Net::HttpScheme::Http) {
         auto request = std::make_unique<Engine::Net::BlockingRequest>(url);
         request->SetHttp10(true);
         return request;

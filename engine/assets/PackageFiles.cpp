@@ -5,7 +5,6 @@
 #include <time.h>
 
 #include <algorithm>
-#include <cctype>
 #include <deque>
 #include <fstream>
 #include <istream>
@@ -223,16 +222,6 @@ std::vector<GameObject*> CreateObjects(const SceneDescription& d, bool asTemplat
 
 }  // namespace
 
-bool IsHttpUrl(std::string_view url) {
-    auto lower = [](std::string_view u, std::string_view prefix) {
-        if (u.size() <= prefix.size()) return false;
-        for (size_t i = 0; i < prefix.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(u[i])) != prefix[i]) return false;
-        return true;
-    };
-    return lower(url, "http://") || lower(url, "https://");
-}
-
 std::string JoinUrl(const std::string& base, const std::string& file) {
     if (base.empty() || base.back() == '/') return base + file;
     return base + "/" + file;
@@ -434,13 +423,7 @@ Result<std::vector<uint8_t>> Fetcher::Get(const std::string& url, uint64_t maxBy
         if (aborted_) return Failure{"aborted"};
         active_ = &req;
     }
-    struct Clear {
-        Fetcher* f;
-        ~Clear() {
-            std::lock_guard lock(f->mutex_);
-            f->active_ = nullptr;
-        }
-    } clear{this};
+    Net::ClearRequestOnExit clear(mutex_, active_);
     if (!req.Send()) return Failure{req.ErrorText().empty() ? "request failed" : req.ErrorText()};
     int64_t length = req.ContentLength();
     if (length >= 0 && static_cast<uint64_t>(length) > maxBytes)

@@ -16,6 +16,7 @@
 #include "engine/core/Errors.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Object.h"
+#include "engine/net/Url.h"
 
 namespace Engine {
 class GameObject;
@@ -92,6 +93,6 @@ struct WorkerJob {
 };
 
 std::string JoinUrl(const std::string& base, const std::string& file);
-bool IsHttpUrl(std::string_view url);
+using Net::IsHttpUrl;
 
 }  // namespace Engine::Assets::Detail

@@ -188,12 +188,7 @@ void BlockingRequest::SetMethod(std::string method) {
 }
 
 void BlockingRequest::SetHeader(std::string name, std::string value) {
-    std::string reason = Detail::CheckHeader(name, value);
-    if (!reason.empty()) {
-        if (impl_->refused.empty()) impl_->refused = reason;
-        return;
-    }
-    Detail::SetHeader(impl_->headers, std::move(name), std::move(value));
+    Detail::SetCheckedHeader(impl_->headers, impl_->refused, std::move(name), std::move(value));
 }
 
 void BlockingRequest::SetUserAgent(std::string userAgent) {
@@ -292,33 +287,17 @@ bool BlockingRequest::Send() {
     if (!s.easy) return Fail(RequestError::Connection, "Out of memory");
     CURL* e = s.easy;
 
-    Detail::TransportOptions transport;
-    transport.http10 = s.http10;
-    transport.followRedirects = s.followRedirects;
-    transport.certificateHandler = s.certificateHandler.get();
-    Detail::ApplyNetworkTransport(e, transport);
-
-    if (curl_easy_setopt(e, CURLOPT_URL, url_.c_str()) != CURLE_OK) {
-        return Fail(RequestError::InvalidRequest, "Invalid url");
+    const Detail::RequestSetup setup{
+        .transport = {.http10 = s.http10, .followRedirects = s.followRedirects, .certificateHandler = s.certificateHandler.get()},
+        .url = url_.c_str(), .method = s.method, .headers = &s.headers, .errorBuffer = s.errorBuffer,
+        .onHeader = &Impl::OnHeader, .onWrite = &Impl::OnWrite, .callbackData = &s};
+    if (std::string error = Detail::SetUpNetworkRequest(e, setup, s.headerLines); !error.empty()) {
+        return Fail(RequestError::InvalidRequest, std::move(error));
     }
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, s.errorBuffer);
     // One transfer per request: a connection kept alive would outlive the slot it was counted in.
     curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
-    if (s.method == "HEAD") {
-        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-    } else if (s.method != "GET") {
-        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, s.method.c_str());
-    }
-    std::string error;
-    s.headerLines = Detail::BuildHeaderLines(s.headers, false, error);
-    if (!error.empty()) return Fail(RequestError::InvalidRequest, error);
-    if (s.headerLines) curl_easy_setopt(e, CURLOPT_HTTPHEADER, s.headerLines.get());
     if (s.hasUserAgent) curl_easy_setopt(e, CURLOPT_USERAGENT, s.userAgent.c_str());
     if (!s.range.empty()) curl_easy_setopt(e, CURLOPT_RANGE, s.range.c_str());
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, &s);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::OnWrite);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &s);
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Impl::OnProgress);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, &s);
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);

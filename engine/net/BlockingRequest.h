@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -88,6 +89,24 @@ private:
     std::atomic<bool> abort_{false};
     RequestError error_ = RequestError::None;
     std::string errorText_;
+};
+
+// Empties, when the scope that runs a request ends, the slot through which another thread may
+// Abort() it; under the lock that guards the slot, so no Abort() reaches a request that is gone.
+template <typename Mutex>
+class ClearRequestOnExit {
+public:
+    ClearRequestOnExit(Mutex& mutex, BlockingRequest*& slot) : mutex_(mutex), slot_(slot) {}
+    ~ClearRequestOnExit() {
+        std::lock_guard lock(mutex_);
+        slot_ = nullptr;
+    }
+    ClearRequestOnExit(const ClearRequestOnExit&) = delete;
+    ClearRequestOnExit& operator=(const ClearRequestOnExit&) = delete;
+
+private:
+    Mutex& mutex_;
+    BlockingRequest*& slot_;
 };
 
 }  // namespace Engine::Net

@@ -184,6 +184,15 @@ void SetHeader(HeaderList& list, std::string name, std::string value) {
     list.emplace_back(std::move(name), std::move(value));
 }
 
+void SetCheckedHeader(HeaderList& list, std::string& refused, std::string name, std::string value) {
+    std::string reason = CheckHeader(name, value);
+    if (!reason.empty()) {
+        if (refused.empty()) refused = reason;
+        return;
+    }
+    SetHeader(list, std::move(name), std::move(value));
+}
+
 Slist BuildHeaderLines(const HeaderList& list, bool suppressExpect, std::string& error) {
     Slist lines;
     auto append = [&](const std::string& line) {
@@ -236,6 +245,48 @@ void ApplyNetworkTransport(CURL* easy, const TransportOptions& options) {
         curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
     }
+}
+
+std::string SetUpNetworkRequest(CURL* easy, const RequestSetup& setup, Slist& headerLines) {
+    ApplyNetworkTransport(easy, setup.transport);
+    if (curl_easy_setopt(easy, CURLOPT_URL, setup.url) != CURLE_OK) return "Invalid url";
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, setup.errorBuffer);
+
+    static const HeaderList none;
+    const HeaderList& headers = setup.headers ? *setup.headers : none;
+    std::string error;
+    headerLines = BuildHeaderLines(headers, setup.upload != nullptr, error);
+    if (!error.empty()) return error;
+    if (setup.upload) {
+        bool hasContentType = false;
+        for (const auto& h : headers) hasContentType = hasContentType || EqualsIgnoreCase(h.first, "Content-Type");
+        // Raw bytes carry no content type unless the caller names one.
+        if (!hasContentType) {
+            curl_slist* next = curl_slist_append(headerLines.get(), "Content-Type:");
+            if (!next) return "Out of memory";
+            (void)headerLines.release();
+            headerLines.reset(next);
+        }
+    }
+    if (headerLines) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerLines.get());
+
+    if (setup.upload) {
+        static const char empty = 0;
+        const char* data = setup.upload->empty() ? &empty : reinterpret_cast<const char*>(setup.upload->data());
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(setup.upload->size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, data);
+        if (setup.method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, setup.method.c_str());
+    } else if (setup.method == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else if (setup.method != "GET") {
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, setup.method.c_str());
+    }
+
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, setup.onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, setup.callbackData);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, setup.onWrite);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, setup.callbackData);
+    return {};
 }
 
 std::vector<std::string> UrlParts(const char* url, std::initializer_list<CURLUPart> parts, unsigned int flags) {

@@ -30,6 +30,10 @@ std::string CheckHeader(std::string_view name, std::string_view value);
 // Replaces the value of a header of the same name (keeping its place) or appends it.
 void SetHeader(HeaderList& list, std::string name, std::string value);
 
+// SetHeader for a header that may be sent; a refused one is left out, and the first reason for a
+// refusal is kept in `refused`.
+void SetCheckedHeader(HeaderList& list, std::string& refused, std::string name, std::string value);
+
 // Owns a curl_slist.
 struct SlistDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
@@ -49,6 +53,26 @@ struct TransportOptions {
 // Protocols, TLS version, verification, trusted roots, proxy bypass for loopback, signals.
 // Network transports only: http and https, also after redirects.
 void ApplyNetworkTransport(CURL* easy, const TransportOptions& options);
+
+// What a request to the network sets on its easy handle before it is sent.
+struct RequestSetup {
+    TransportOptions transport;
+    const char* url = nullptr;
+    std::string method = "GET";  // "HEAD" asks for no body
+    const HeaderList* headers = nullptr;
+    // A body to send, which curl reads in place: raw bytes unless a header names their
+    // Content-Type, and never announced with "Expect".
+    const std::vector<unsigned char>* upload = nullptr;
+    char* errorBuffer = nullptr;  // CURL_ERROR_SIZE bytes
+    curl_write_callback onHeader = nullptr;
+    curl_write_callback onWrite = nullptr;
+    void* callbackData = nullptr;
+};
+
+// The transport, the url, the error buffer, the header lines (held in `headerLines` for the
+// transfer), the method and body, and the response callbacks. Empty when the request can be sent;
+// otherwise the reason it cannot.
+std::string SetUpNetworkRequest(CURL* easy, const RequestSetup& setup, Slist& headerLines);
 
 // The parts of `url` as curl reads it, in the order asked (`flags` as for curl_url_get); empty
 // when the url or any of the parts cannot be read.

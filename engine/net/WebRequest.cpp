@@ -128,12 +128,7 @@ std::unique_ptr<WebRequest> WebRequest::LocalFile(const std::filesystem::path& p
 WebRequest::~WebRequest() { Dispose(); }
 
 void WebRequest::SetRequestHeader(std::string name, std::string value) {
-    std::string reason = Detail::CheckHeader(name, value);
-    if (!reason.empty()) {
-        if (impl_->refused.empty()) impl_->refused = reason;
-        return;
-    }
-    Detail::SetHeader(impl_->headers, std::move(name), std::move(value));
+    Detail::SetCheckedHeader(impl_->headers, impl_->refused, std::move(name), std::move(value));
 }
 
 void WebRequest::SetUploadBody(std::vector<unsigned char> body) { impl_->upload = std::move(body); }
@@ -169,49 +164,21 @@ bool WebRequest::Prepare() {
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "file");
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    } else {
-        Detail::TransportOptions transport;
-        transport.http10 = s.http10;
-        transport.certificateHandler = s.certificateHandler.get();
-        Detail::ApplyNetworkTransport(e, transport);
-    }
-    if (curl_easy_setopt(e, CURLOPT_URL, url_.c_str()) != CURLE_OK) {
-        return fail(WebResult::ConnectionError, "Invalid url");
-    }
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, s.errorBuffer);
-
-    if (!s.localFile) {
-        Detail::HeaderList headers = s.headers;
-        bool hasContentType = false;
-        for (const auto& h : headers) hasContentType = hasContentType || Detail::EqualsIgnoreCase(h.first, "Content-Type");
-        std::string error;
-        s.headerLines = Detail::BuildHeaderLines(headers, s.upload.has_value(), error);
-        if (!error.empty()) return fail(WebResult::ConnectionError, error);
-        // Raw bytes carry no content type unless the caller names one.
-        if (s.upload && !hasContentType) {
-            curl_slist* next = curl_slist_append(s.headerLines.get(), "Content-Type:");
-            if (!next) return fail(WebResult::ConnectionError, "Out of memory");
-            (void)s.headerLines.release();
-            s.headerLines.reset(next);
+        if (curl_easy_setopt(e, CURLOPT_URL, url_.c_str()) != CURLE_OK) {
+            return fail(WebResult::ConnectionError, "Invalid url");
         }
-        if (s.headerLines) curl_easy_setopt(e, CURLOPT_HTTPHEADER, s.headerLines.get());
-        if (s.upload) {
-            static const char empty = 0;
-            const char* data = s.upload->empty() ? &empty : reinterpret_cast<const char*>(s.upload->data());
-            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(s.upload->size()));
-            curl_easy_setopt(e, CURLOPT_POSTFIELDS, data);
-            if (s.method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, s.method.c_str());
-        } else if (s.method == "HEAD") {
-            curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-        } else if (s.method != "GET") {
-            curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, s.method.c_str());
-        }
-        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
-        curl_easy_setopt(e, CURLOPT_HEADERDATA, &s);
+        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, s.errorBuffer);
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::OnWrite);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, &s);
+        return true;
     }
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::OnWrite);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &s);
-
+    const Detail::RequestSetup setup{
+        .transport = {.http10 = s.http10, .certificateHandler = s.certificateHandler.get()},
+        .url = url_.c_str(), .method = s.method, .headers = &s.headers, .upload = s.upload ? &*s.upload : nullptr,
+        .errorBuffer = s.errorBuffer, .onHeader = &Impl::OnHeader, .onWrite = &Impl::OnWrite, .callbackData = &s};
+    if (std::string error = Detail::SetUpNetworkRequest(e, setup, s.headerLines); !error.empty()) {
+        return fail(WebResult::ConnectionError, std::move(error));
+    }
     return true;
 }
 

@@ -9,11 +9,9 @@
 #include "bridge/MessageCenter.h"
 #include "bridge/NativeBridge.h"
 #include "engine/core/HostMessages.h"
-#include "engine/core/Runtime.h"
-#include "engine/core/TestAccess.h"
-#include "engine/core/Time.h"
 #include "framework/IRelease.h"
 #include "framework/TextForm.h"
+#include "support/EngineTest.h"
 #include "support/LogCapture.h"
 
 namespace VornBridgeTest {
@@ -73,20 +71,12 @@ private:
 };
 
 // A clean engine with a bridge singleton per test; frames step a manual clock.
-class BridgeTest : public ::testing::Test {
+class BridgeTest : public VornTest::EngineTest {
 protected:
     void SetUp() override {
-        Engine::Runtime::Reset();
-        Engine::TestAccess::SetClock([this] { return now; });
+        EngineTest::SetUp();
         bridge = Corvalo::NativeBridge::Instance();
         ASSERT_NE(bridge, nullptr);
-    }
-    void TearDown() override { Engine::Runtime::Reset(); }
-    void Frame(int n = 1) {
-        for (int i = 0; i < n; ++i) {
-            now += 1.0 / 64.0;
-            Engine::Runtime::Tick();
-        }
     }
     void Focus(bool hasFocus) {
         Engine::HostMessages::PostFocus(hasFocus);
@@ -99,7 +89,6 @@ protected:
         (*method)(text);
     }
 
-    double now = 0;
     Corvalo::NativeBridge* bridge = nullptr;
 };
 

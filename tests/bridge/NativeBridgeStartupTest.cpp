@@ -12,7 +12,7 @@
 #include "engine/core/HostMessages.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
-#include "engine/core/TestAccess.h"
+#include "support/EngineTest.h"
 
 namespace {
 
@@ -20,21 +20,12 @@ using Corvalo::NativeBridge;
 using VornBridgeTest::EventRecorder;
 using Strings = std::vector<std::string>;
 
-class BridgeStartup : public ::testing::Test {
+class BridgeStartup : public VornTest::EngineTest {
 protected:
-    void SetUp() override {
-        Engine::Runtime::Reset();
-        Engine::TestAccess::SetClock([this] { return now; });
-    }
     void TearDown() override {
         NativeBridge::SetObjectName("NativeBridge");
-        Engine::Runtime::Reset();
+        EngineTest::TearDown();
     }
-    void Frame() {
-        now += 1.0 / 64.0;
-        Engine::Runtime::Tick();
-    }
-    double now = 0;
 };
 
 TEST_F(BridgeStartup, SceneBridgeTakesTheConfiguredNameAndSurvivesLoads) {

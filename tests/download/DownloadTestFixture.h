@@ -13,10 +13,8 @@
 #include "download/DownloadTypes.h"
 #include "download/VornDownloadManager.h"
 #include "download/VornSysUpdater.h"
-#include "engine/core/Runtime.h"
-#include "engine/core/TestAccess.h"
-#include "engine/core/Time.h"
 #include "framework/Crc32Helper.h"
+#include "support/EngineTest.h"
 #include "support/FileContents.h"
 #include "support/HttpTestServer.h"
 #include "support/LogCapture.h"
@@ -44,14 +42,13 @@ inline std::string Crc8(const std::string& bytes) {
 
 // A clean engine and downloader per test, with the updater on the frame loop, a manual frame
 // clock (1/64 s per frame) and small parts.
-class DownloadTest : public ::testing::Test {
+class DownloadTest : public EngineTest {
 protected:
     static constexpr std::int64_t kPart = 16384;
 
     void SetUp() override {
         using namespace VornSys::Download;
-        Engine::Runtime::Reset();
-        Engine::TestAccess::SetClock([this] { return now; });
+        EngineTest::SetUp();
         TestAccess::ResetDownloads();
         TestAccess::SetPartSize(kPart);
         TestAccess::SetReadWriteTimeOut(3000);
@@ -69,7 +66,7 @@ protected:
         // Preparations still running report back before the next test begins.
         RunUntil([] { return VornDownloadManager::PrepareingCount() == 0; }, 20);
         TestAccess::ResetDownloads();
-        Engine::Runtime::Reset();
+        EngineTest::TearDown();
         TestAccess::SetPartSize(0);
         TestAccess::SetReadWriteTimeOut(0);
         TestAccess::SetTimeOutWait(0);
@@ -77,11 +74,6 @@ protected:
         VornDownloadManager::OnProgress = nullptr;
         VornDownloadManager::OnProgressFile = nullptr;
         VornSysUpdater::updated = nullptr;
-    }
-
-    void Frame() {
-        now += 1.0 / 64.0;
-        Engine::Runtime::Tick();
     }
 
     // Frames (with a short real pause, the threads work in real time) until pred holds.
@@ -112,7 +104,6 @@ protected:
                !std::filesystem::exists(t + ".cache.new");
     }
 
-    double now = 0;
     TempDir dir;
     std::string save;
 };

@@ -5,28 +5,9 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
-#include "engine/core/Runtime.h"
-#include "engine/core/TestAccess.h"
-#include "engine/core/Time.h"
+#include "support/EngineTest.h"
 
 namespace VornTest {
-
-// A clean engine per test, with a manual clock that advances 1/64 s (exact in binary) per frame.
-class EngineTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Engine::Runtime::Reset();
-        Engine::TestAccess::SetClock([this] { return now; });
-    }
-    void TearDown() override { Engine::Runtime::Reset(); }
-    void Frame(int n = 1) {
-        for (int i = 0; i < n; ++i) {
-            now += 1.0 / 64.0;
-            Engine::Runtime::Tick();
-        }
-    }
-    double now = 0;
-};
 
 // Records its callbacks as "<name>.<callback>" into a shared list.
 class Recorder : public Engine::Behaviour {

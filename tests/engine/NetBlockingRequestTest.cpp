@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "support/NetTestHelpers.h"
@@ -35,6 +37,17 @@ TEST_F(NetBlockingRequest, ReadsA200BodyInReadsOfAtMostTheBufferSize) {
     EXPECT_LE(result.largestRead, 4096u);
     EXPECT_TRUE(result.body == bytes);
     EXPECT_FALSE(request.Failed());
+}
+
+TEST_F(NetBlockingRequest, EachMethodReachesTheServer) {
+    server.AddFile("/m", "ok");
+    for (const auto& [method, body] : {std::pair{"GET", "ok"}, std::pair{"HEAD", ""}, std::pair{"DELETE", "ok"}}) {
+        BlockingRequest request(server.Url("/m"));
+        request.SetMethod(method);
+        ASSERT_TRUE(request.Send()) << method << " " << request.ErrorText();
+        EXPECT_EQ(ReadAll(request).body, body) << method;
+        EXPECT_EQ(server.RequestsFor("/m").back().method, method);
+    }
 }
 
 TEST_F(NetBlockingRequest, ErrorStatusFailsWithTheStatusLine) {
@@ -349,3 +362,25 @@ TEST_F(NetBlockingRequest, CloseWithoutReadingEndsALargeTransfer) {
 }
 
 }  // namespace
+
+TEST(BlockingRequestSlot, ClearedWhenTheScopeEndsAlsoByAnException) {
+    std::mutex mutex;
+    BlockingRequest request("http://127.0.0.1:1/");
+    BlockingRequest* slot = nullptr;
+    {
+        slot = &request;
+        Engine::Net::ClearRequestOnExit clear(mutex, slot);
+        EXPECT_EQ(slot, &request);
+    }
+    EXPECT_EQ(slot, nullptr);
+    slot = &request;
+    try {
+        Engine::Net::ClearRequestOnExit clear(mutex, slot);
+        throw std::runtime_error("failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(slot, nullptr);
+    // The lock is free again.
+    EXPECT_TRUE(mutex.try_lock());
+    mutex.unlock();
+}

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "support/NetTestHelpers.h"
 #include "engine/net/WebRequest.h"
@@ -66,6 +68,32 @@ TEST_F(NetWebRequest, RawBodyWithoutContentTypeSendsNone) {
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].body, std::string("\x01\x02\x03"));
     EXPECT_FALSE(log[0].Header("Content-Type").has_value());
+}
+
+TEST_F(NetWebRequest, EachMethodReachesTheServerWithOrWithoutABody) {
+    struct Case {
+        const char* method;
+        std::optional<std::string> upload;
+        const char* body;  // what the response body reads
+    };
+    const Case cases[] = {
+        {"GET", std::nullopt, "ok"},  {"HEAD", std::nullopt, ""},   {"DELETE", std::nullopt, "ok"},
+        {"POST", std::string("b"), "ok"}, {"PUT", std::string("b"), "ok"}, {"POST", std::string(), "ok"},
+    };
+    server.AddFile("/m", "ok");
+    for (const auto& c : cases) {
+        const size_t before = server.RequestsFor("/m").size();
+        WebRequest request(server.Url("/m"), c.method);
+        if (c.upload) request.SetUploadBody(*c.upload);
+        request.Send();
+        PollUntilDone(request);
+        EXPECT_EQ(request.Result(), WebResult::Success) << c.method << " " << request.Error();
+        EXPECT_EQ(request.Text().value_or("(none)"), c.body) << c.method;
+        auto log = server.RequestsFor("/m");
+        ASSERT_EQ(log.size(), before + 1) << c.method;
+        EXPECT_EQ(log.back().method, c.method);
+        EXPECT_EQ(log.back().body, c.upload.value_or("")) << c.method;
+    }
 }
 
 TEST_F(NetWebRequest, ErrorStatusIsAProtocolErrorWithItsBody) {

@@ -10,6 +10,7 @@
 #include "FloatReference.h"
 #include "RenderFixture.h"
 #include "render/DualKawaseBlur.h"
+#include "support/EngineTest.h"
 
 using namespace Engine::Gfx;
 
@@ -269,11 +270,10 @@ TEST_F(DualKawase, RefusesSettingsItCannotDraw) {
 }
 
 // The frame loop on its own, with no camera pipeline: a blur drawn from a component or a task.
-class DualKawaseInFrameLoop : public ::testing::Test {
+class DualKawaseInFrameLoop : public VornTest::EngineTest {
 protected:
     void SetUp() override {
-        Engine::Runtime::Reset();
-        Engine::TestAccess::SetClock([this] { return now; });
+        EngineTest::SetUp();
         CommandBuffer::ReleaseAllTemporaries();
         RenderTexturePoolAccess::Reset(RenderTexturePool::Shared());
         TexelStorage::TrimPool();
@@ -282,13 +282,8 @@ protected:
     void TearDown() override {
         RenderTexturePoolAccess::Reset(RenderTexturePool::Shared());
         TexelStorage::TrimPool();
-        Engine::Runtime::Reset();
+        EngineTest::TearDown();
     }
-    void Frame() {
-        now += 1.0 / 64.0;
-        Engine::Runtime::Tick();
-    }
-    double now = 0;
 };
 
 // One blur a frame of a source whose size changes every frame (a resized window, a new picture):

@@ -4,32 +4,27 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Screen.h"
-#include "engine/core/TestAccess.h"
-#include "engine/core/Time.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "support/EngineTest.h"
 
 namespace VornTest {
 
 // A clean engine per test on a 1000 x 1000 screen, with a manual clock. One empty frame has run,
 // so the next frame's delta is the time the test advances.
-class StageTest : public ::testing::Test {
+class StageTest : public EngineTest {
 protected:
     void SetUp() override { Restart(); }
     // A fresh engine again (for tables of cases).
     void Restart() {
-        Engine::Runtime::Reset();
-        Engine::TestAccess::SetClock([this] { return now; });
+        ResetEngine();
         Engine::Screen::SetResolution(1000, 1000);
         Engine::Runtime::Tick();
     }
-    void TearDown() override { Engine::Runtime::Reset(); }
-    void Frame(double dt = 1.0 / 64.0) {
-        now += dt;
-        Engine::Runtime::Tick();
-    }
-    void Frames(int n, double dt = 1.0 / 64.0) {
+    // A frame `dt` seconds after the last.
+    void Frame(double dt = kFrameTime) { FrameAfter(dt); }
+    void Frames(int n, double dt = kFrameTime) {
         for (int i = 0; i < n; ++i) Frame(dt);
     }
     Engine::UI::Canvas* MakeCanvas() { return Engine::GameObject::Create("canvas")->AddComponent<Engine::UI::Canvas>(); }
@@ -44,7 +39,6 @@ protected:
         rt->SetSizeDelta({w, h});
         return rt->gameObject()->AddComponent<Engine::UI::Image>();
     }
-    double now = 0;
 };
 
 }  // namespace VornTest

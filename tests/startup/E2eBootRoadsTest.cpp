@@ -25,15 +25,14 @@
 #include "engine/core/Paths.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Reachability.h"
-#include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/TestAccess.h"
-#include "engine/core/Time.h"
 #include "startup/GlobalGameConfig.h"
 #include "startup/StartUp.h"
 #include "startup/WebTools.h"
 #include "support/CryptoHeapCount.h"
+#include "support/EngineTest.h"
 #include "support/FakeJava.h"
 #include "support/HttpTestServer.h"
 #include "support/LogCapture.h"
@@ -107,7 +106,7 @@ struct Road {
 };
 
 // One boot in a folder of its own: the sample package served by a loopback server, a fake host.
-class E2eBootRoads : public ::testing::Test {
+class E2eBootRoads : public VornTest::EngineTest {
 protected:
     void SetUp() override { Reset(); }
     void TearDown() override {
@@ -116,8 +115,7 @@ protected:
         Engine::TestAccess::ClearReachabilityOverride();
     }
     void Reset() {
-        Engine::Runtime::Reset();
-        Engine::TestAccess::SetClock([this] { return now; });
+        ResetEngine();
         StartUp::SetPackageRoad(nullptr);
         Corvalo::Network::WebTools::RequestHeader.reset();
         Corvalo::GlobalGameConfig::ServerPath.clear();
@@ -186,14 +184,10 @@ protected:
         };
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!finished() && std::chrono::steady_clock::now() < deadline) {
-            now += 1.0 / 64.0;
-            Engine::Runtime::Tick();
+            Frame();
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
-        for (int i = 0; i < 3; ++i) {
-            now += 1.0 / 64.0;
-            Engine::Runtime::Tick();
-        }
+        Frame(3);
 
         Outcome o;
         o.requests = server.RequestCount(kQuery);
@@ -293,8 +287,6 @@ protected:
         for (const auto& l : lines) n += l == text;
         return n;
     }
-
-    double now = 0;
 };
 
 TEST_F(E2eBootRoads, Table) {

@@ -10,11 +10,10 @@
 
 #include "engine/core/NullReference.h"
 #include "engine/core/Runtime.h"
-#include "engine/core/TestAccess.h"
-#include "engine/core/Time.h"
 #include "engine/net/WebRequest.h"
 #include "startup/WebText.h"
 #include "startup/WebTools.h"
+#include "support/EngineTest.h"
 #include "support/HttpTestServer.h"
 #include "support/LogCapture.h"
 #include "support/NetTestHelpers.h"
@@ -43,22 +42,16 @@ RequestHeaderTable AppHeaders() {
 
 // A clean engine and the default header table per test; frames are only ever stepped with
 // Runtime::Tick, so every request here is driven by the frame loop alone.
-class NetWebTools : public ::testing::Test {
+class NetWebTools : public VornTest::EngineTest {
 protected:
     void SetUp() override {
-        Engine::Runtime::Reset();
-        Engine::TestAccess::SetClock([this] { return now_; });
+        EngineTest::SetUp();
         WebTools::RequestHeader = AppHeaders();
     }
     void TearDown() override {
-        Engine::Runtime::Reset();
+        EngineTest::TearDown();
         WebTools::RequestHeader.reset();
         WebToolsTimeouts::Reset();
-    }
-
-    void Frame() {
-        now_ += 1.0 / 64.0;
-        Engine::Runtime::Tick();
     }
 
     // Ticks frames (with a short real pause for the loopback server) until the task is done;
@@ -78,8 +71,6 @@ protected:
         RunUntilDone(task);
         return task.IsCompleted() ? task.Result() : std::string("<not completed>");
     }
-
-    double now_ = 0;
 };
 
 HttpRule BodyRule(std::string body, int delayMs = 0) {

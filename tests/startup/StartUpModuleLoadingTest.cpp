@@ -16,12 +16,12 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/TestAccess.h"
-#include "engine/core/Time.h"
 #include "engine/modules/MetadataImage.h"
 #include "framework/StreamTools.h"
 #include "startup/AESEncrypt.h"
 #include "startup/EncryptionSettings.h"
 #include "startup/StartUp.h"
+#include "support/EngineTest.h"
 #include "support/FakeJava.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -70,19 +70,17 @@ struct Case {
     std::optional<std::string> error;  // the start of the one error line
 };
 
-class StartUpModules : public ::testing::Test {
+class StartUpModules : public VornTest::EngineTest {
 protected:
     void SetUp() override {
-        Engine::Runtime::Reset();
-        Engine::TestAccess::SetClock([this] { return now; });
+        EngineTest::SetUp();
         Engine::Reachability::Set(Engine::NetworkReachability::NotReachable);
     }
     void TearDown() override {
-        Engine::Runtime::Reset();
+        EngineTest::TearDown();
         Engine::Paths::Reset();
         Engine::TestAccess::ClearReachabilityOverride();
     }
-    double now = 0;
 };
 
 }  // namespace
