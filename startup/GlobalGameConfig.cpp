@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "startup/AsciiText.h"
+#include "engine/core/AsciiCase.h"
 
 namespace Corvalo {
 namespace {
@@ -41,7 +41,7 @@ std::string GlobalGameConfig::FallbackResourceServerPath() {
 
 std::string GlobalGameConfig::GetRoleID(const std::optional<std::string>& roleid) {
     if (!roleid || roleid->empty()) return {};
-    const std::string key = AsciiLower(*roleid);
+    const std::string key = Engine::AsciiLower(*roleid);
     for (const auto& [alias, id] : SingerNameToID)
         if (alias == key) return id;
     return *roleid;

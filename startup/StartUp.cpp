@@ -17,6 +17,7 @@
 #include "engine/modules/MetadataImage.h"
 #include "engine/tasks/Awaiters.h"
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/AsciiCase.h"
 #include "engine/core/NullReference.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Time.h"
@@ -24,7 +25,6 @@
 #include "framework/LogManager.h"
 #include "framework/StreamTools.h"
 #include "startup/AppInitDataConfigs.h"
-#include "startup/AsciiText.h"
 #include "startup/BootNames.h"
 #include "startup/EncryptionSettings.h"
 #include "startup/GlobalGameConfig.h"
@@ -407,7 +407,7 @@ std::vector<std::uint8_t> StartUp::GameDecryptionServices::LoadFromMemory(const 
 void StartUp::InitRequestHeader() {
     if (!phoneAppInfo) throw Engine::NullReference("StartUp.phoneAppInfo is null");
     const PhoneAppInfo& info = *phoneAppInfo;
-    std::string platform = AsciiLower(info.platform);
+    std::string platform = Engine::AsciiLower(info.platform);
     Network::RequestHeaderTable table;
     table.emplace_back("platform", platform);
     table.emplace_back("device", info.device);

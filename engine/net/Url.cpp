@@ -1,6 +1,6 @@
 #include "engine/net/Url.h"
 
-#include <cstddef>
+#include "engine/core/AsciiCase.h"
 
 namespace Engine::Net {
 namespace {
@@ -8,22 +8,11 @@ namespace {
 constexpr std::string_view kHttp = "http://";
 constexpr std::string_view kHttps = "https://";
 
-// `prefix` is lower case.
-bool StartsWithLower(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 HttpScheme HttpSchemeOf(std::string_view url) {
-    if (StartsWithLower(url, kHttps)) return HttpScheme::Https;
-    if (StartsWithLower(url, kHttp)) return HttpScheme::Http;
+    if (StartsWithIgnoreCase(url, kHttps)) return HttpScheme::Https;
+    if (StartsWithIgnoreCase(url, kHttp)) return HttpScheme::Http;
     return HttpScheme::None;
 }
 
