@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "EngineFixture.h"
+#include "engine/EngineFixture.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Screen.h"
 #include "engine/ui/GUI.h"

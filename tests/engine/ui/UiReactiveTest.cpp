@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "EngineFixture.h"
+#include "engine/EngineFixture.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Reactive.h"
 

@@ -5,8 +5,8 @@
 
 #include "engine/assets/AssetObjects.h"
 #include "engine/assets/PackageManager.h"
-#include "EngineFixture.h"
-#include "PackageTestKit.h"
+#include "engine/EngineFixture.h"
+#include "engine/PackageTestKit.h"
 #include "support/HttpTestServer.h"
 #include "support/NetTestHelpers.h"
 #include "support/TempDir.h"

@@ -3,7 +3,7 @@
 #include <tuple>
 #include <vector>
 
-#include "EngineFixture.h"
+#include "engine/EngineFixture.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/ColorPicker.h"
 #include "engine/ui/HSVUtil.h"

@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "EngineFixture.h"
+#include "engine/EngineFixture.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Screen.h"
 #include "engine/ui/Canvas.h"

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "EngineFixture.h"
+#include "engine/EngineFixture.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/HostMessages.h"
 #include "support/LogCapture.h"

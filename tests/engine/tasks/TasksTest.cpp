@@ -4,7 +4,7 @@
 #include <memory>
 #include <thread>
 
-#include "EngineFixture.h"
+#include "engine/EngineFixture.h"
 #include "engine/core/GameObject.h"
 #include "engine/tasks/Task.h"
 #include "support/LogCapture.h"

@@ -19,8 +19,8 @@
 #include "engine/core/Transform.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Scene.h"
-#include "EngineFixture.h"
-#include "PackageTestKit.h"
+#include "engine/EngineFixture.h"
+#include "engine/PackageTestKit.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 

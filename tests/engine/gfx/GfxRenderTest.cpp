@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "EngineFixture.h"
+#include "engine/EngineFixture.h"
 #include "support/LogCapture.h"
 #include "support/RenderTexturePoolAccess.h"
 #include "engine/gfx/Gfx.h"

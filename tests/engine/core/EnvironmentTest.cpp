@@ -4,7 +4,7 @@
 #include <set>
 #include <thread>
 
-#include "EngineFixture.h"
+#include "engine/EngineFixture.h"
 #include "engine/core/Input.h"
 #include "engine/core/Random.h"
 #include "engine/core/Reachability.h"
