@@ -30,6 +30,7 @@
 #include "download/DownloadUtil.h"
 #include "download/FileWriter.h"
 #include "download/RecordWriter.h"
+#include "download/ResumePlan.h"
 #include "download/Tuning.h"
 #include "download/VornDownloadManager.h"
 #include "download/VornSysUpdater.h"
@@ -238,6 +239,58 @@ void VornDownloader::CheckSpaceFor(std::int64_t size, std::int64_t partSize) con
                           " bytes free for " + filePath);
 }
 
+void VornDownloader::Learn(Detail::ResumeFacts& facts, Detail::ResumeNeed need) const {
+    switch (need) {
+    case Detail::ResumeNeed::TargetLength:
+        facts.targetLength = Detail::FileLength(filePath);
+        break;
+    case Detail::ResumeNeed::TargetCrc:
+        facts.targetCrc = Tools::Crc32Helper::CalcHash(filePath);
+        break;
+    case Detail::ResumeNeed::Record:
+        facts.recordExists = Detail::Exists(cacheInfoPath);
+        if (*facts.recordExists) {
+            facts.record = Tools::StreamTools::DeserializeObjectFromFilePath<FileCachedInfo>(cacheInfoPath);
+            facts.tmpLength = Detail::FileLength(tmpFilePath);
+        }
+        break;
+    case Detail::ResumeNeed::TmpCrc:
+        facts.tmpCrc = Tools::Crc32Helper::CalcHash(tmpFilePath);
+        break;
+    case Detail::ResumeNeed::Nothing:
+        break;
+    }
+}
+
+bool VornDownloader::CarryOut(const Detail::ResumePlan& plan) {
+    using Step = Detail::ResumeStep;
+    for (const Step& step : plan.steps) {
+        switch (step.kind) {
+        case Step::Kind::DeleteTmp:
+            DeleteFileLogged(tmpFilePath);
+            break;
+        case Step::Kind::DeleteRecord:
+            DeleteFileLogged(cacheInfoPath);
+            break;
+        case Step::Kind::MoveToTarget:
+            MoveToTarget();
+            break;
+        case Step::Kind::Succeed:
+            State.store(DownloadState::Success);
+            break;
+        case Step::Kind::RunCompleted:
+            RunCompleted();
+            break;
+        case Step::Kind::Trace:
+            LogManager::Log(step.text, step.path == Step::Path::Target ? filePath
+                                       : step.path == Step::Path::Tmp  ? tmpFilePath
+                                                                       : cacheInfoPath);
+            break;
+        }
+    }
+    return plan.end != Detail::ResumePlan::End::Ended;
+}
+
 void VornDownloader::PrepareBody() {
     DownloadInfo& req = *info_;
     const int retries = VornDownloadConfig::RetryCount;
@@ -270,74 +323,23 @@ void VornDownloader::PrepareBody() {
         partCrcs_.clear();  // CRCs of an earlier transfer say nothing about what is found now
     }
 
-    const bool hashMode = HashMode();
-    const std::int64_t partSize = Detail::PartSize();
-
-    // The target is already there.
-    if (Detail::Exists(filePath)) {
-        bool passes = hashMode ? Detail::EqualsIgnoreCase(Tools::Crc32Helper::CalcHash(filePath), req.crc)
-                               : Detail::FileLength(filePath) == req.size;
-        if (passes) {
-            DeleteFileLogged(tmpFilePath);
-            DeleteFileLogged(cacheInfoPath);
-            State.store(DownloadState::Success);
-            if (hashMode) {
-                RunCompleted();
-                LogManager::Log("文件已存在，Hash验证通过： ", filePath);
-            } else {
-                LogManager::Log("文件已存在，Size验证通过： ", filePath);
-                RunCompleted();
-            }
-            return;
-        }
-    }
+    Detail::ResumeFacts facts;
+    facts.hashMode = HashMode();
+    facts.url = req.url;
+    facts.crc = req.crc;
+    facts.size = req.size;
+    facts.partSize = Detail::PartSize();
+    facts.targetExists = Detail::Exists(filePath);
+    Detail::ResumePlan plan;
+    while ((plan = Detail::PlanResume(facts)).need != Detail::ResumeNeed::Nothing) Learn(facts, plan.need);
+    if (!CarryOut(plan)) return;
 
     std::optional<FileCachedInfo> record;
-    if (Detail::Exists(cacheInfoPath)) {
-        record = Tools::StreamTools::DeserializeObjectFromFilePath<FileCachedInfo>(cacheInfoPath);
-        const std::int64_t tmpLength = Detail::FileLength(tmpFilePath);
-        if (!record) {
-            DeleteFileLogged(tmpFilePath);
-            DeleteFileLogged(cacheInfoPath);
-            LogManager::Log("CachedInfo 解析失败，删除： ", cacheInfoPath);
-        } else if (hashMode && !(record->Hash && Detail::EqualsIgnoreCase(*record->Hash, req.crc))) {
-            DeleteFileLogged(tmpFilePath);
-            DeleteFileLogged(cacheInfoPath);
-            record.reset();
-            LogManager::Log("CachedInfo Hash验证失败，删除： ", cacheInfoPath);
-        } else if (tmpLength < 0) {
-            DeleteFileLogged(cacheInfoPath);
-            record.reset();
-            LogManager::Log("tmpFilePath文件不存在，删除： ", cacheInfoPath);
-        } else if ((!hashMode && record->Url != req.url) || !record->IsConsistent(req.size, partSize) ||
-                   tmpLength != req.size) {
-            // Another file, another size, or a record that does not describe its temporary.
-            DeleteFileLogged(tmpFilePath);
-            DeleteFileLogged(cacheInfoPath);
-            record.reset();
-        } else if (record->Finished) {
-            bool passes = hashMode ? Detail::EqualsIgnoreCase(Tools::Crc32Helper::CalcHash(tmpFilePath), req.crc)
-                                   : record->Downloaded == req.size;
-            if (passes) {
-                MoveToTarget();
-                State.store(DownloadState::Success);
-                RunCompleted();
-                LogManager::Log("文件已下载完成，Hash验证通过，进行改名： ", filePath);
-                return;
-            }
-            DeleteFileLogged(tmpFilePath);
-            DeleteFileLogged(cacheInfoPath);
-            record.reset();
-            LogManager::Log("文件已下载完成，Hash验证未通过，删除： ", tmpFilePath);
-        }
-        if (record) LogManager::Log("断点续传： ", tmpFilePath);
+    if (plan.end == Detail::ResumePlan::End::Resume) {
+        record = std::move(facts.record);
     } else {
-        DeleteFileLogged(tmpFilePath);
-    }
-
-    if (!record) {
-        CheckSpaceFor(req.size, partSize);
-        record = FileCachedInfo::Create(req.url, req.crc, req.size, partSize);
+        CheckSpaceFor(req.size, facts.partSize);
+        record = FileCachedInfo::Create(req.url, req.crc, req.size, facts.partSize);
         Detail::WriteRecordFile(cacheInfoPath, record->ToText());
         Detail::CreateSizedFile(tmpFilePath, req.size);
     }

@@ -22,6 +22,9 @@ namespace VornSys::Download {
 namespace Detail {
 class FileWriter;
 class RecordWriter;
+struct ResumeFacts;
+struct ResumePlan;
+enum class ResumeNeed;
 }
 
 // One file download: prepared on a thread of its own, fetched in parts on part threads, checked
@@ -108,6 +111,10 @@ private:
 
     void PrepareDownload();
     void PrepareBody();
+    // Learns the fact the resume decision asks for.
+    void Learn(Detail::ResumeFacts& facts, Detail::ResumeNeed need) const;
+    // Carries out the plan's steps; false when they ended the job.
+    bool CarryOut(const Detail::ResumePlan& plan);
     void CheckSpaceFor(std::int64_t size, std::int64_t partSize) const;
     void CheckHash();
     // The CRC-32 text of the temporary file of `size` bytes: joined from the parts' own where
