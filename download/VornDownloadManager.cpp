@@ -6,6 +6,7 @@
 #include <cmath>
 #include <chrono>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <unordered_map>
@@ -100,6 +101,21 @@ struct ManagerState {
     std::uint64_t epoch = 1;       // bumped by TestAccess::ResetDownloads: older preparations hold no slot
     std::function<std::int64_t()> clock;
 };
+
+// The manager as its jobs and parts see it.
+class ManagerHost final : public JobHost {
+public:
+    std::unique_ptr<Engine::Net::BlockingRequest> CreateWebRequest(const std::string& url) override {
+        return VornDownloadManager::CreateWebRequest(url);
+    }
+    bool IsNeedLimitDown() override { return VornDownloadManager::IsNeedLimitDown(); }
+    void PreparedDownload(const Job& job) override { VornDownloadManager::PreparedDownload(job); }
+};
+
+JobHost& Host() {
+    static ManagerHost* host = new ManagerHost;  // outlives threads still ending at exit
+    return *host;
+}
 
 ManagerState& M() {
     static ManagerState* state = new ManagerState;  // outlives threads still ending at exit
@@ -196,7 +212,7 @@ Job VornDownloadManager::DownloadAsync(const std::string& url, const std::string
 Job VornDownloadManager::DownloadAsync(std::shared_ptr<DownloadInfo> info, Completed completed) {
     if (!info) info = std::make_shared<DownloadInfo>();
     auto& m = M();
-    auto job = std::make_shared<VornDownloader>(info);
+    auto job = std::make_shared<VornDownloader>(info, Host());
     const std::vector<JobFile> files = FilesOf(*job);
     std::string clash;
     {
@@ -287,10 +303,12 @@ std::int64_t VornDownloadManager::TotalBandwidth() { return M().TotalBandwidth.l
 
 // ---- the tick ----
 
-void VornDownloadManager::UpdateAll() {
+void VornDownloadManager::UpdateAll() { UpdateAll(std::numeric_limits<double>::infinity()); }
+
+void VornDownloadManager::UpdateAll(double frameDeadline) {
     if (M().IsPause.load()) return;
     UpdatePrepare();
-    UpdateProcessing();
+    UpdateProcessing(frameDeadline);
     UpdateEnded();
     UpdateProgress();
 }
@@ -358,7 +376,7 @@ void VornDownloadManager::PreparedDownload(const Job& job) {
     if (ended) job->KeepWaiting();  // releases the ended job
 }
 
-void VornDownloadManager::UpdateProcessing() {
+void VornDownloadManager::UpdateProcessing(double frameDeadline) {
     auto& m = M();
     std::vector<Job> processing;
     {
@@ -374,7 +392,7 @@ void VornDownloadManager::UpdateProcessing() {
         }
         processing = m.Processing;
     }
-    for (auto& job : processing) job->Update();
+    for (auto& job : processing) job->Update(frameDeadline);
 }
 
 void VornDownloadManager::UpdateEnded() {

@@ -32,8 +32,6 @@
 #include "download/RecordWriter.h"
 #include "download/ResumePlan.h"
 #include "download/Tuning.h"
-#include "download/VornDownloadManager.h"
-#include "download/VornSysUpdater.h"
 #include "engine/core/Log.h"
 #include "engine/core/Reachability.h"
 #include "engine/core/Time.h"
@@ -72,7 +70,7 @@ void JoinUnlessSelf(std::thread& t) {
 }
 }  // namespace
 
-VornDownloader::VornDownloader(std::shared_ptr<DownloadInfo> info) : info_(std::move(info)) {
+VornDownloader::VornDownloader(std::shared_ptr<DownloadInfo> info, JobHost& host) : info_(std::move(info)), host_(host) {
     if (!info_) info_ = std::make_shared<DownloadInfo>();
 }
 
@@ -160,7 +158,7 @@ bool VornDownloader::Prepare() {
     return true;
 }
 
-std::int64_t VornDownloader::GetWebFileSize(const std::string& url, std::string* cause, bool* answered) {
+std::int64_t VornDownloader::GetWebFileSize(PartHost& host, const std::string& url, std::string* cause, bool* answered) {
     if (answered) *answered = false;
     auto fail = [&](const std::string& text) {
         const std::string safe = Detail::Scrub(text, url);
@@ -169,7 +167,7 @@ std::int64_t VornDownloader::GetWebFileSize(const std::string& url, std::string*
         return std::int64_t{0};
     };
     try {
-        auto request = VornDownloadManager::CreateWebRequest(url);
+        auto request = host.CreateWebRequest(url);
         request->SetResponseTimeoutMs(15000);
         request->SetReadWriteTimeoutMs(30000);
         request->SetMethod("GET");
@@ -210,7 +208,7 @@ void VornDownloader::PrepareDownload() {
         Fail("Prepare Error: unknown error");
     }
     try {
-        VornDownloadManager::PreparedDownload(shared_from_this());
+        host_.PreparedDownload(shared_from_this());
     } catch (const std::exception& e) {
         Engine::Log::Error(std::string("Prepare Error: ") + e.what());
     }
@@ -297,7 +295,7 @@ void VornDownloader::PrepareBody() {
     std::string sizeCause = "no size query was made";
     bool answered = true;
     while (req.size <= 0 && retryCount < retries) {
-        req.size = GetWebFileSize(req.url, &sizeCause, &answered);
+        req.size = GetWebFileSize(host_, req.url, &sizeCause, &answered);
         ++retryCount;
     }
     if (req.size <= 0) {
@@ -453,7 +451,7 @@ void VornDownloader::Start() {
     partCrcs_.clear();
     for (const auto& p : fileCachedInfo->CachedPartInfo) {
         if (p.Finished) continue;
-        auto part = std::make_shared<VornDownload>(info_->url, p.Downloaded, p.Start, p.Length, p.PartNo, size);
+        auto part = std::make_shared<VornDownload>(info_->url, p.Downloaded, p.Start, p.Length, p.PartNo, size, host_);
         part->OnReceive = OnReceive;
         if (hashMode) part->EnableCrc();  // the final check joins the parts' CRCs
         Prepared.push_back(std::move(part));
@@ -572,11 +570,9 @@ bool VornDownloader::NothingLeft() {
     return RunningList.empty() && Prepared.empty() && unrecorded_.empty();
 }
 
-void VornDownloader::Update() {
+void VornDownloader::Update(double frameDeadline) {
     if (State.load() != DownloadState::Progressing) return;
-    if (VornSysUpdater* updater = VornSysUpdater::Instance()) {
-        if (Engine::Time::RealtimeSinceStartup() - updater->time() >= updater->maxUpdateTimeSlice) return;
-    }
+    if (Engine::Time::RealtimeSinceStartup() >= frameDeadline) return;
     bool failed = false;
     try {
         std::lock_guard op(opLock_);

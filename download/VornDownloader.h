@@ -14,6 +14,7 @@
 
 #include "download/DownloadTypes.h"
 #include "download/FileCachedInfo.h"
+#include "download/JobHost.h"
 #include "download/VornDownload.h"
 #include "engine/core/Export.h"
 #include "engine/tasks/WaitCondition.h"
@@ -33,7 +34,9 @@ class VORN_SYS_API VornDownloader : public Engine::WaitCondition, public std::en
 public:
     using Completed = std::function<void(VornDownloader&)>;
 
-    explicit VornDownloader(std::shared_ptr<DownloadInfo> info);
+    // `host` gives the job and its parts their requests and speed test and takes the end of each
+    // preparation; it outlives the job.
+    VornDownloader(std::shared_ptr<DownloadInfo> info, JobHost& host);
     ~VornDownloader() override;
     VornDownloader(const VornDownloader&) = delete;
     VornDownloader& operator=(const VornDownloader&) = delete;
@@ -58,10 +61,12 @@ public:
 
     // Main thread: starts the preparation thread when the job waits; false when nothing started.
     bool Prepare();
-    // The content length of the url (0 after a failure, -1 when the server sends none).
+    // The content length of the url (0 after a failure, -1 when the server sends none), asked
+    // with a request that `host` makes.
     // `cause`, when given, receives what the query found: its error, or the length it read;
     // `answered`, when given, whether the server answered (so that `cause` is about the size).
-    static std::int64_t GetWebFileSize(const std::string& url, std::string* cause = nullptr, bool* answered = nullptr);
+    static std::int64_t GetWebFileSize(PartHost& host, const std::string& url, std::string* cause = nullptr,
+                                       bool* answered = nullptr);
     // True while the job has not ended; once ended, releases it and answers false.
     bool KeepWaiting() override;
     // The release: writes the record while parts run, closes the streams, stops the part threads.
@@ -70,9 +75,10 @@ public:
     std::string GetLocalPathNameByUrl(const std::string& url) const;
     static std::string GetFileNameByUrl(const std::string& url);
 
-    // Main thread, the manager's tick.
+    // Main thread, the manager's tick. Update does nothing once the real time since start-up has
+    // reached `frameDeadline`: the frame's time for job updates is spent.
     void Start();
-    void Update();
+    void Update(double frameDeadline);
 
     // Parts that the scheduler starts with `running` parts running and `queued` waiting.
     static int PartsToStart(int running, int queued, int maxThreads);
@@ -138,6 +144,7 @@ private:
     void RecordFinished(const std::vector<std::shared_ptr<VornDownload>>& finished);
 
     std::shared_ptr<DownloadInfo> info_;
+    JobHost& host_;
     mutable std::mutex errorLock_;
     std::string error_;
     mutable std::mutex completedLock_;
