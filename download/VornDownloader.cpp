@@ -46,12 +46,6 @@ using Base::LogManager;
 using Detail::DeleteFileLogged;
 
 namespace {
-// The job lock: one for all jobs, taken after the manager lock and before the record lock.
-std::mutex& JobLock() {
-    static std::mutex m;
-    return m;
-}
-
 // A declared size that the target's disk or the resume record cannot hold.
 struct SizeRefused : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -70,6 +64,8 @@ void JoinUnlessSelf(std::thread& t) {
 }
 }  // namespace
 
+Detail::Mutex VornDownloader::jobLock_;
+
 VornDownloader::VornDownloader(std::shared_ptr<DownloadInfo> info, JobHost& host) : info_(std::move(info)), host_(host) {
     if (!info_) info_ = std::make_shared<DownloadInfo>();
 }
@@ -86,20 +82,20 @@ VornDownloader::~VornDownloader() {
 }
 
 std::string VornDownloader::Error() const {
-    std::lock_guard lock(errorLock_);
+    Detail::LockGuard lock(errorLock_);
     return error_;
 }
 
 void VornDownloader::AddCompleted(Completed callback) {
     if (!callback) return;
-    std::lock_guard lock(completedLock_);
+    Detail::LockGuard lock(completedLock_);
     completed_.push_back(std::move(callback));
 }
 
 void VornDownloader::RunCompleted() {
     std::vector<Completed> targets;
     {
-        std::lock_guard lock(completedLock_);
+        Detail::LockGuard lock(completedLock_);
         targets = completed_;
     }
     for (auto& fn : targets) {
@@ -145,7 +141,7 @@ int VornDownloader::PartsToStart(int running, int queued, int maxThreads) {
 
 bool VornDownloader::Prepare() {
     if (State.load() != DownloadState::Wait) return false;
-    std::lock_guard lock(threadLock_);
+    Detail::LockGuard lock(threadLock_);
     if (prepareDownloadThread.joinable()) prepareDownloadThread.join();  // the previous run has reported back
     prepareDone_.store(false);
     try {
@@ -186,7 +182,7 @@ std::int64_t VornDownloader::GetWebFileSize(PartHost& host, const std::string& u
 }
 
 void VornDownloader::SetError(const std::string& message) {
-    std::lock_guard lock(errorLock_);
+    Detail::LockGuard lock(errorLock_);
     error_ = message;
 }
 
@@ -317,7 +313,7 @@ void VornDownloader::PrepareBody() {
     cacheInfoPath = filePath + std::string(Detail::kRecordSuffix);
     DeleteFileLogged(cacheInfoPath + std::string(Detail::kRecordSiblingSuffix));  // a record write that never completed
     {
-        std::lock_guard lock(JobLock());
+        Detail::LockGuard lock(jobLock_);
         partCrcs_.clear();  // CRCs of an earlier transfer say nothing about what is found now
     }
 
@@ -343,7 +339,7 @@ void VornDownloader::PrepareBody() {
     }
     DownloadedSize.store(record->Downloaded);
     {
-        std::lock_guard lock(JobLock());
+        Detail::LockGuard lock(jobLock_);
         fileCachedInfo = std::move(record);
     }
     TotalSize.store(req.size);
@@ -362,17 +358,17 @@ bool VornDownloader::KeepWaiting() {
 }
 
 void VornDownloader::Cancel() {
-    std::lock_guard op(opLock_);
+    Detail::LockGuard op(opLock_);
     CancelLocked();
 }
 
 bool VornDownloader::CancelForPause() {
-    std::lock_guard op(opLock_);
+    Detail::LockGuard op(opLock_);
     // Checked under the lock that Update holds: a job that has moved on to its check keeps going.
     if (State.load() != DownloadState::Progressing) return false;
     CancelLocked();
     {
-        std::lock_guard lock(JobLock());
+        Detail::LockGuard lock(jobLock_);
         Prepared.clear();
         fileCachedInfo.reset();
         partCrcs_.clear();
@@ -385,7 +381,7 @@ bool VornDownloader::CancelForPause() {
 void VornDownloader::CancelLocked() {
     std::vector<Running> running;
     {
-        std::lock_guard lock(JobLock());
+        Detail::LockGuard lock(jobLock_);
         running = std::move(RunningList);
         RunningList.clear();
     }
@@ -410,7 +406,7 @@ void VornDownloader::CancelLocked() {
 void VornDownloader::ClearThread() {
     // Prepare and hash threads are never cut short: a finished one is joined, a running one ends
     // on its own and is joined by the next release or the destructor.
-    std::lock_guard lock(threadLock_);
+    Detail::LockGuard lock(threadLock_);
     if (prepareDone_.load() && prepareDownloadThread.joinable()) JoinUnlessSelf(prepareDownloadThread);
     if (hashDone_.load() && checkHashThread.joinable()) JoinUnlessSelf(checkHashThread);
 }
@@ -444,7 +440,7 @@ void VornDownloader::ReleaseStream() {
 
 void VornDownloader::Start() {
     if (State.load() != DownloadState::Prepared) return;
-    std::lock_guard lock(JobLock());
+    Detail::LockGuard lock(jobLock_);
     if (!fileCachedInfo) return;
     const std::int64_t size = TotalSize.load();
     const bool hashMode = HashMode();
@@ -463,7 +459,7 @@ void VornDownloader::RecordFinished(const std::vector<std::shared_ptr<VornDownlo
     if (finished.empty()) return;
     std::string text;
     {
-        std::lock_guard lock(JobLock());
+        Detail::LockGuard lock(jobLock_);
         if (!fileCachedInfo) return;
         for (auto& part : finished) {
             int index = part->partNum < 0 ? 0 : part->partNum;
@@ -482,7 +478,7 @@ VornDownloader::Reaped VornDownloader::ReapEndedParts() {
     Reaped result;
     std::vector<Running> ended;
     {
-        std::lock_guard lock(JobLock());
+        Detail::LockGuard lock(jobLock_);
         for (auto it = RunningList.begin(); it != RunningList.end();) {
             if (it->part->Running()) {
                 ++it;
@@ -526,7 +522,7 @@ VornDownloader::Reaped VornDownloader::ReapEndedParts() {
     }
     if (!retried.empty()) {
         // A retry goes first, so a part that keeps failing fails the job before the rest is tried.
-        std::lock_guard lock(JobLock());
+        Detail::LockGuard lock(jobLock_);
         Prepared.insert(Prepared.begin(), retried.begin(), retried.end());
     }
     return result;
@@ -535,7 +531,7 @@ VornDownloader::Reaped VornDownloader::ReapEndedParts() {
 void VornDownloader::StartParts() {
     std::vector<std::shared_ptr<VornDownload>> starting;
     {
-        std::lock_guard lock(JobLock());
+        Detail::LockGuard lock(jobLock_);
         int n = PartsToStart(static_cast<int>(RunningList.size()), static_cast<int>(Prepared.size()),
                              VornDownloadConfig::MaxDownThreadCount);
         for (int i = 0; i < n; ++i) {
@@ -555,18 +551,18 @@ void VornDownloader::StartParts() {
             attempt.thread = std::thread([part, stream, writer = fileWriter_] { part->Run(stream, writer.get()); });
         } catch (...) {
             // Parts not started go back to the queue; the job fails with the error.
-            std::lock_guard lock(JobLock());
+            Detail::LockGuard lock(jobLock_);
             Prepared.insert(Prepared.begin(), starting.begin() + static_cast<std::ptrdiff_t>(i), starting.end());
             throw;
         }
-        std::lock_guard lock(JobLock());
+        Detail::LockGuard lock(jobLock_);
         RunningList.push_back(std::move(attempt));
         LogManager::Log("Prepared: i: ", RunningList.size(), "   ", part->url, "  Part: ", part->partNum);
     }
 }
 
 bool VornDownloader::NothingLeft() {
-    std::lock_guard lock(JobLock());
+    Detail::LockGuard lock(jobLock_);
     return RunningList.empty() && Prepared.empty() && unrecorded_.empty();
 }
 
@@ -575,7 +571,7 @@ void VornDownloader::Update(double frameDeadline) {
     if (Engine::Time::RealtimeSinceStartup() >= frameDeadline) return;
     bool failed = false;
     try {
-        std::lock_guard op(opLock_);
+        Detail::LockGuard op(opLock_);
         if (State.load() != DownloadState::Progressing) return;
         Reaped reaped = ReapEndedParts();
         for (auto& e : reaped.errors) Engine::Log::Error(e);
@@ -606,7 +602,7 @@ void VornDownloader::Update(double frameDeadline) {
 // ---- final check ----
 
 void VornDownloader::StartHashThread() {
-    std::lock_guard lock(threadLock_);
+    Detail::LockGuard lock(threadLock_);
     if (checkHashThread.joinable()) checkHashThread.join();
     hashDone_.store(false);
     try {
@@ -621,7 +617,7 @@ std::string VornDownloader::TmpFileCrc(std::int64_t size) {
     std::vector<PartCachedInfo> parts;
     std::unordered_map<int, PartCrc> kept;
     {
-        std::lock_guard lock(JobLock());
+        Detail::LockGuard lock(jobLock_);
         if (fileCachedInfo) parts = fileCachedInfo->CachedPartInfo;
         kept = partCrcs_;
     }
@@ -680,7 +676,7 @@ void VornDownloader::CheckHash() {
             LogManager::Log("Complete Download：", req.url, "  Saved at ", filePath);
         } else {
             {
-                std::lock_guard lock(errorLock_);
+                Detail::LockGuard lock(errorLock_);
                 error_ = reason;
             }
             DeleteFileLogged(tmpFilePath);
@@ -690,7 +686,7 @@ void VornDownloader::CheckHash() {
         }
     } catch (const std::exception& e) {
         {
-            std::lock_guard lock(errorLock_);
+            Detail::LockGuard lock(errorLock_);
             error_ = e.what();
         }
         State.store(DownloadState::Failed);
