@@ -31,12 +31,12 @@ VornDownload::VornDownload(std::string url_, std::int64_t downloadedLength_, std
 VornDownload::~VornDownload() = default;
 
 std::string VornDownload::error() const {
-    Detail::LockGuard lock(mutex_);
+    std::lock_guard lock(mutex_);
     return error_;
 }
 
 void VornDownload::SetError(std::string text) {
-    Detail::LockGuard lock(mutex_);
+    std::lock_guard lock(mutex_);
     error_ = std::move(text);
 }
 
@@ -56,7 +56,7 @@ void VornDownload::Stop() {
 }
 
 void VornDownload::CloseWrite() {
-    Detail::LockGuard lock(mutex_);
+    std::lock_guard lock(mutex_);
     if (request_) request_->Abort();
 }
 
@@ -142,7 +142,7 @@ void VornDownload::Downloading() {
     request->SetRange(first, last);
     request->SetReceiveBufferSize(ReceiveBufferSize);
     {
-        Detail::LockGuard lock(mutex_);
+        std::lock_guard lock(mutex_);
         if (cancel_.load()) throw std::runtime_error("aborted");
         request_ = request.get();
     }
