@@ -77,7 +77,8 @@ ResumePlan PlanResume(const ResumeFacts& f) {
     if (!record) return Discard({Trace(kRecordUnreadable, Path::Record)});
     if (f.hashMode && !(record->Hash && EqualsIgnoreCase(*record->Hash, f.crc)))
         return Discard({Trace(kRecordHashFailed, Path::Record)});
-    if (f.tmpLength < 0) return Plan(ResumePlan::End::Fresh, {Do(Kind::DeleteRecord), Trace(kTmpMissing, Path::Record)});
+    if (f.tmpLength < 0)
+        return Plan(ResumePlan::End::Fresh, {Do(Kind::DeleteRecord), Trace(kTmpMissing, Path::Record)});
     // Another file, another size, or a record that does not describe its temporary.
     if ((!f.hashMode && record->Url != f.url) || !record->IsConsistent(f.size, f.partSize) || f.tmpLength != f.size)
         return Discard();

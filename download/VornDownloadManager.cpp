@@ -83,7 +83,8 @@ struct ManagerState {
     std::deque<Job> Prepared VORN_GUARDED_BY(_lock);
     std::vector<Job> Processing VORN_GUARDED_BY(_lock);
     std::unordered_map<std::string, Job> Cache VORN_GUARDED_BY(_lock);
-    std::unordered_set<VornDownloader*> preparing VORN_GUARDED_BY(_lock);  // preparations running, also after a clear
+    // Preparations running, also after a clear.
+    std::unordered_set<VornDownloader*> preparing VORN_GUARDED_BY(_lock);
     // The job that last took each file (a target or a side file), among the cached and preparing
     // jobs; an ended job holds its files no more.
     std::unordered_map<std::string, FileHolder> held VORN_GUARDED_BY(_lock);
@@ -97,8 +98,10 @@ struct ManagerState {
     int prepareingCount VORN_GUARDED_BY(_lock) = 0;
     float timer VORN_GUARDED_BY(_lock) = 0;
     std::int64_t lastDownloadedBytes VORN_GUARDED_BY(_lock) = 0;
-    std::uint64_t generation VORN_GUARDED_BY(_lock) = 1;  // bumped by ClearAllDownloads: older preparations are not queued
-    std::uint64_t epoch VORN_GUARDED_BY(_lock) = 1;       // bumped by TestAccess::ResetDownloads: older preparations hold no slot
+    // Bumped by ClearAllDownloads: older preparations are not queued.
+    std::uint64_t generation VORN_GUARDED_BY(_lock) = 1;
+    // Bumped by TestAccess::ResetDownloads: older preparations hold no slot.
+    std::uint64_t epoch VORN_GUARDED_BY(_lock) = 1;
     std::function<std::int64_t()> clock VORN_GUARDED_BY(_lock);
 };
 
@@ -135,7 +138,9 @@ void Release(ManagerState& m, const Job& job) VORN_REQUIRES(m._lock) {
     }
 }
 
-bool WorkingLocked(const ManagerState& m) VORN_REQUIRES(m._lock) { return !m.Prepareing.empty() || !m.Prepared.empty() || !m.Processing.empty(); }
+bool WorkingLocked(const ManagerState& m) VORN_REQUIRES(m._lock) {
+    return !m.Prepareing.empty() || !m.Prepared.empty() || !m.Processing.empty();
+}
 
 bool Ended(const VornDownloader& job) {
     auto s = job.State.load();

@@ -66,7 +66,8 @@ void JoinUnlessSelf(std::thread& t) {
 
 Detail::Mutex VornDownloader::jobLock_;
 
-VornDownloader::VornDownloader(std::shared_ptr<DownloadInfo> info, JobHost& host) : info_(std::move(info)), host_(host) {
+VornDownloader::VornDownloader(std::shared_ptr<DownloadInfo> info, JobHost& host)
+    : info_(std::move(info)), host_(host) {
     if (!info_) info_ = std::make_shared<DownloadInfo>();
 }
 
@@ -154,7 +155,8 @@ bool VornDownloader::Prepare() {
     return true;
 }
 
-std::int64_t VornDownloader::GetWebFileSize(PartHost& host, const std::string& url, std::string* cause, bool* answered) {
+std::int64_t VornDownloader::GetWebFileSize(PartHost& host, const std::string& url, std::string* cause,
+                                            bool* answered) {
     if (answered) *answered = false;
     auto fail = [&](const std::string& text) {
         const std::string safe = Detail::Scrub(text, url);
