@@ -1,14 +1,13 @@
 #include "download/FileCachedInfo.h"
 
-#include <mutex>
-
+#include "download/Annotated.h"
 #include "framework/StreamTools.h"
 
 namespace VornSys::Download {
 namespace {
 // The record lock: one for all records, taken after the job lock.
-std::mutex& RecordLock() {
-    static std::mutex m;
+Detail::Mutex& RecordLock() {
+    static Detail::Mutex m;
     return m;
 }
 }  // namespace
@@ -16,7 +15,7 @@ std::mutex& RecordLock() {
 bool FileCachedInfo::UpdateProgress(int partNo, std::int64_t length) {
     std::size_t index = partNo < 0 ? 0 : static_cast<std::size_t>(partNo);
     if (index >= CachedPartInfo.size()) return false;
-    std::lock_guard lock(RecordLock());
+    Detail::LockGuard lock(RecordLock());
     PartCachedInfo& part = CachedPartInfo[index];
     part.Downloaded = length;
     std::int64_t sum = 0;
@@ -33,12 +32,12 @@ bool FileCachedInfo::UpdateProgress(int partNo, std::int64_t length) {
 void FileCachedInfo::MarkFinished(int partNo) {
     std::size_t index = partNo < 0 ? 0 : static_cast<std::size_t>(partNo);
     if (index >= CachedPartInfo.size()) return;
-    std::lock_guard lock(RecordLock());
+    Detail::LockGuard lock(RecordLock());
     CachedPartInfo[index].Finished = true;
 }
 
 std::string FileCachedInfo::ToText() const {
-    std::lock_guard lock(RecordLock());
+    Detail::LockGuard lock(RecordLock());
     return Tools::StreamTools::SerializeObject(*this);
 }
 

@@ -10,7 +10,7 @@ FileWriter::FileWriter() : thread_([this] { Run(); }) {}
 
 FileWriter::~FileWriter() {
     {
-        std::lock_guard lock(mutex_);
+        LockGuard lock(mutex_);
         stopping_ = true;
     }
     work_.notify_one();
@@ -19,7 +19,7 @@ FileWriter::~FileWriter() {
 
 void FileWriter::Post(WriteBlock& block) {
     {
-        std::lock_guard lock(mutex_);
+        LockGuard lock(mutex_);
         block.pending = true;
         block.error.clear();
         queue_.push_back(&block);
@@ -28,26 +28,26 @@ void FileWriter::Post(WriteBlock& block) {
 }
 
 std::string FileWriter::Wait(WriteBlock& block) {
-    std::unique_lock lock(mutex_);
-    block.written.wait(lock, [&] { return !block.pending; });
+    UniqueLock lock(mutex_);
+    while (block.pending) lock.Wait(block.written);
     return block.error;
 }
 
 void FileWriter::Run() {
-    std::unique_lock lock(mutex_);
+    UniqueLock lock(mutex_);
     for (;;) {
-        work_.wait(lock, [&] { return !queue_.empty() || stopping_; });
+        while (queue_.empty() && !stopping_) lock.Wait(work_);
         if (queue_.empty()) return;
         WriteBlock* block = queue_.front();
         queue_.pop_front();
-        lock.unlock();
+        lock.Unlock();
         std::string error;
         try {
             WritePartBytes(block->fd, block->data.data(), block->size, block->position);
         } catch (const std::exception& e) {
             error = e.what()[0] ? e.what() : "write failed";
         }
-        lock.lock();
+        lock.Lock();
         block->error = std::move(error);
         block->pending = false;
         block->written.notify_one();  // under the lock: once it is released the part may be gone

@@ -3,10 +3,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "download/Annotated.h"
 
 namespace VornSys::Download::Detail {
 
@@ -38,17 +39,17 @@ public:
     FileWriter& operator=(const FileWriter&) = delete;
 
     // Part thread: queues the block; one block is posted at most once until its Wait.
-    void Post(WriteBlock& block);
+    void Post(WriteBlock& block) VORN_EXCLUDES(mutex_);
     // Part thread: waits until the block, if posted, is written; the failure's text, or empty.
-    std::string Wait(WriteBlock& block);
+    std::string Wait(WriteBlock& block) VORN_EXCLUDES(mutex_);
 
 private:
-    void Run();
+    void Run() VORN_EXCLUDES(mutex_);
 
-    std::mutex mutex_;
+    Mutex mutex_;
     std::condition_variable work_;
-    std::deque<WriteBlock*> queue_;
-    bool stopping_ = false;
+    std::deque<WriteBlock*> queue_ VORN_GUARDED_BY(mutex_);
+    bool stopping_ VORN_GUARDED_BY(mutex_) = false;
     std::thread thread_;
 };
 

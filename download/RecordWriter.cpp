@@ -8,7 +8,7 @@
 namespace VornSys::Download::Detail {
 
 void RecordWriter::Post(const std::string& tmpPath, const std::string& recordPath, std::string text) {
-    std::lock_guard lock(mutex_);
+    LockGuard lock(mutex_);
     tmpPath_ = tmpPath;
     recordPath_ = recordPath;
     pending_.push_back(std::move(text));
@@ -22,7 +22,7 @@ void RecordWriter::Post(const std::string& tmpPath, const std::string& recordPat
 void RecordWriter::Stop() {
     std::thread t;
     {
-        std::lock_guard lock(mutex_);
+        LockGuard lock(mutex_);
         stopping_ = true;
         t = std::move(thread_);
     }
@@ -31,14 +31,14 @@ void RecordWriter::Stop() {
 }
 
 void RecordWriter::Run() {
-    std::unique_lock lock(mutex_);
+    UniqueLock lock(mutex_);
     for (;;) {
-        cv_.wait(lock, [&] { return !pending_.empty() || stopping_; });
+        while (pending_.empty() && !stopping_) lock.Wait(cv_);
         if (pending_.empty()) return;  // stopping with nothing left to write
         std::string text = std::move(pending_.front());
         pending_.pop_front();
         const std::string tmp = tmpPath_, record = recordPath_;
-        lock.unlock();
+        lock.Unlock();
         try {
             // The bytes reach the disk before a record says they are there.
             SyncFile(tmp);
@@ -47,7 +47,7 @@ void RecordWriter::Run() {
             // The download goes on; only a resume after a crash loses the parts since the last record.
             Engine::Log::Error(std::string("Download record write failed: ") + e.what() + "  " + record);
         }
-        lock.lock();
+        lock.Lock();
     }
 }
 

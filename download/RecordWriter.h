@@ -1,10 +1,11 @@
 #pragma once
 // Internal to the downloader: writes a job's resume record off the frame thread.
 #include <condition_variable>
-#include <mutex>
 #include <deque>
 #include <string>
 #include <thread>
+
+#include "download/Annotated.h"
 
 namespace VornSys::Download::Detail {
 
@@ -20,19 +21,20 @@ public:
     RecordWriter& operator=(const RecordWriter&) = delete;
 
     // Any thread. Starts the writer on first use.
-    void Post(const std::string& tmpPath, const std::string& recordPath, std::string text);
+    void Post(const std::string& tmpPath, const std::string& recordPath, std::string text) VORN_EXCLUDES(mutex_);
     // Waits until every posted text is on disk and ends the writer; safe to repeat.
-    void Stop();
+    void Stop() VORN_EXCLUDES(mutex_);
 
 private:
-    void Run();
+    void Run() VORN_EXCLUDES(mutex_);
 
-    std::mutex mutex_;
+    Mutex mutex_;
     std::condition_variable cv_;
-    std::deque<std::string> pending_;
-    std::string tmpPath_, recordPath_;
-    bool stopping_ = false;
-    std::thread thread_;
+    std::deque<std::string> pending_ VORN_GUARDED_BY(mutex_);
+    std::string tmpPath_ VORN_GUARDED_BY(mutex_);
+    std::string recordPath_ VORN_GUARDED_BY(mutex_);
+    bool stopping_ VORN_GUARDED_BY(mutex_) = false;
+    std::thread thread_ VORN_GUARDED_BY(mutex_);
 };
 
 }  // namespace VornSys::Download::Detail

@@ -11,7 +11,6 @@
 #include "download/DownloadUtil.h"
 #include "download/FileWriter.h"
 #include "download/Tuning.h"
-#include "download/VornDownloadManager.h"
 #include "engine/net/BlockingRequest.h"
 
 namespace VornSys::Download {
@@ -25,9 +24,9 @@ struct PermanentError : std::runtime_error {
 }  // namespace
 
 VornDownload::VornDownload(std::string url_, std::int64_t downloadedLength_, std::int64_t offset_, std::int64_t len_,
-                           int partNum_, std::int64_t fileSize)
+                           int partNum_, std::int64_t fileSize, PartHost& host)
     : url(std::move(url_)), offset(offset_), len(len_), partNum(partNum_), downloadedLength(downloadedLength_),
-      fileSize_(fileSize) {}
+      fileSize_(fileSize), host_(host) {}
 
 VornDownload::~VornDownload() = default;
 
@@ -137,7 +136,7 @@ void VornDownload::CheckResponse(Engine::Net::BlockingRequest& request, std::int
 void VornDownload::Downloading() {
     const std::int64_t first = offset + downloadedLength.load();
     const std::int64_t last = offset + len - 1;
-    auto request = VornDownloadManager::CreateWebRequest(url);
+    auto request = host_.CreateWebRequest(url);
     request->SetReadWriteTimeoutMs(Detail::ReadWriteTimeOut());
     request->SetResponseTimeoutMs(Detail::TimeOutWait());
     request->SetRange(first, last);
@@ -152,7 +151,7 @@ void VornDownload::Downloading() {
     if (!request->Send()) throw std::runtime_error(request->ErrorText());
     CheckResponse(*request, first, last);
     while (!isDownloadFinished.load()) {
-        while (VornDownloadConfig::LimitSpeed.load() && VornDownloadManager::IsNeedLimitDown()) {
+        while (VornDownloadConfig::LimitSpeed.load() && host_.IsNeedLimitDown()) {
             if (cancel_.load()) throw std::runtime_error("aborted");
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "download/JobHost.h"
 #include "engine/core/Export.h"
 #include "engine/core/UniqueFd.h"
 
@@ -31,8 +32,9 @@ struct PartStream {
 // part's offset. Run once per attempt, each time on a new thread.
 class VORN_SYS_API VornDownload {
 public:
+    // `host` gives the part its requests and speed test; it outlives the part.
     VornDownload(std::string url, std::int64_t downloadedLength, std::int64_t offset, std::int64_t len, int partNum,
-                 std::int64_t fileSize);
+                 std::int64_t fileSize, PartHost& host);
     ~VornDownload();
     VornDownload(const VornDownload&) = delete;
     VornDownload& operator=(const VornDownload&) = delete;
@@ -100,6 +102,7 @@ private:
     std::uint8_t* Filling();
 
     const std::int64_t fileSize_;
+    PartHost& host_;
     // Part thread only. A ring of WriteBlocks blocks of WriteBufferSize bytes, made for an attempt
     // and released after it: one is filled ReadBufferSize at a time while the ones before it
     // are in writing.

@@ -6,11 +6,12 @@
 #include <cmath>
 #include <chrono>
 #include <deque>
-#include <mutex>
+#include <limits>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "download/Annotated.h"
 #include "download/CrashPoints.h"
 #include "download/DownloadUtil.h"
 #include "download/TestAccess.h"
@@ -68,60 +69,78 @@ struct FileHolder {
 };
 
 struct ManagerState {
-    std::mutex _lock;  // the manager lock
-    std::deque<Job> Prepareing;
-    std::deque<Job> Prepared;
-    std::vector<Job> Processing;
-    std::unordered_map<std::string, Job> Cache;
-    std::unordered_set<VornDownloader*> preparing;  // preparations running, also after a clear
+    Detail::Mutex _lock;  // the manager lock: taken before a job's lock
+    std::deque<Job> Prepareing VORN_GUARDED_BY(_lock);
+    std::deque<Job> Prepared VORN_GUARDED_BY(_lock);
+    std::vector<Job> Processing VORN_GUARDED_BY(_lock);
+    std::unordered_map<std::string, Job> Cache VORN_GUARDED_BY(_lock);
+    // Preparations running, also after a clear.
+    std::unordered_set<VornDownloader*> preparing VORN_GUARDED_BY(_lock);
     // The job that last took each file (a target or a side file), among the cached and preparing
     // jobs; an ended job holds its files no more.
-    std::unordered_map<std::string, FileHolder> held;
-    std::int64_t m_nDownSize = 0;
-    std::int64_t TotalDownloadedBytes = 0;
-    std::int64_t m_nLastTime = 0;
-    bool unlimitedInWindow = false;  // the window holds bytes received with the limit off
+    std::unordered_map<std::string, FileHolder> held VORN_GUARDED_BY(_lock);
+    std::int64_t m_nDownSize VORN_GUARDED_BY(_lock) = 0;
+    std::int64_t TotalDownloadedBytes VORN_GUARDED_BY(_lock) = 0;
+    std::int64_t m_nLastTime VORN_GUARDED_BY(_lock) = 0;
+    bool unlimitedInWindow VORN_GUARDED_BY(_lock) = false;  // the window holds bytes received with the limit off
     std::atomic<std::int64_t> TotalBandwidth{0};
     std::atomic<bool> IsPause{false};
-    std::int64_t TotalSize = 0;
-    int prepareingCount = 0;
-    float timer = 0;
-    std::int64_t lastDownloadedBytes = 0;
-    std::uint64_t generation = 1;  // bumped by ClearAllDownloads: older preparations are not queued
-    std::uint64_t epoch = 1;       // bumped by TestAccess::ResetDownloads: older preparations hold no slot
-    std::function<std::int64_t()> clock;
+    std::int64_t TotalSize VORN_GUARDED_BY(_lock) = 0;
+    int prepareingCount VORN_GUARDED_BY(_lock) = 0;
+    float timer VORN_GUARDED_BY(_lock) = 0;
+    std::int64_t lastDownloadedBytes VORN_GUARDED_BY(_lock) = 0;
+    // Bumped by ClearAllDownloads: older preparations are not queued.
+    std::uint64_t generation VORN_GUARDED_BY(_lock) = 1;
+    // Bumped by TestAccess::ResetDownloads: older preparations hold no slot.
+    std::uint64_t epoch VORN_GUARDED_BY(_lock) = 1;
+    std::function<std::int64_t()> clock VORN_GUARDED_BY(_lock);
 };
+
+// The manager as its jobs and parts see it.
+class ManagerHost final : public JobHost {
+public:
+    std::unique_ptr<Engine::Net::BlockingRequest> CreateWebRequest(const std::string& url) override {
+        return VornDownloadManager::CreateWebRequest(url);
+    }
+    bool IsNeedLimitDown() override { return VornDownloadManager::IsNeedLimitDown(); }
+    void PreparedDownload(const Job& job) override { VornDownloadManager::PreparedDownload(job); }
+};
+
+JobHost& Host() {
+    static ManagerHost* host = new ManagerHost;  // outlives threads still ending at exit
+    return *host;
+}
 
 ManagerState& M() {
     static ManagerState* state = new ManagerState;  // outlives threads still ending at exit
     return *state;
 }
 
-std::int64_t NowMs(ManagerState& m) { return m.clock ? m.clock() : SteadyMs(); }
+std::int64_t NowMs(ManagerState& m) VORN_REQUIRES(m._lock) { return m.clock ? m.clock() : SteadyMs(); }
 
-// Under the manager lock.
-void Hold(ManagerState& m, const Job& job, const std::vector<JobFile>& files) {
+void Hold(ManagerState& m, const Job& job, const std::vector<JobFile>& files) VORN_REQUIRES(m._lock) {
     for (const auto& f : files) m.held[f.path] = FileHolder{job, f.role};
 }
 
-// Under the manager lock.
-void Release(ManagerState& m, const Job& job) {
+void Release(ManagerState& m, const Job& job) VORN_REQUIRES(m._lock) {
     for (const auto& f : FilesOf(*job)) {
         auto found = m.held.find(f.path);
         if (found != m.held.end() && found->second.job == job) m.held.erase(found);
     }
 }
 
-bool WorkingLocked(const ManagerState& m) { return !m.Prepareing.empty() || !m.Prepared.empty() || !m.Processing.empty(); }
+bool WorkingLocked(const ManagerState& m) VORN_REQUIRES(m._lock) {
+    return !m.Prepareing.empty() || !m.Prepared.empty() || !m.Processing.empty();
+}
 
 bool Ended(const VornDownloader& job) {
     auto s = job.State.load();
     return s == DownloadState::Success || s == DownloadState::Failed;
 }
 
-// Why a job with these files would clash with one that runs, or empty when it would not (under
-// the manager lock). Two jobs clash when one file is written by both.
-std::string ClashOf(const ManagerState& m, const std::vector<JobFile>& files) {
+// Why a job with these files would clash with one that runs, or empty when it would not. Two
+// jobs clash when one file is written by both.
+std::string ClashOf(const ManagerState& m, const std::vector<JobFile>& files) VORN_REQUIRES(m._lock) {
     for (const auto& mine : files) {
         auto found = m.held.find(mine.path);
         if (found == m.held.end() || Ended(*found->second.job)) continue;
@@ -188,11 +207,11 @@ Job VornDownloadManager::DownloadAsync(const std::string& url, const std::string
 Job VornDownloadManager::DownloadAsync(std::shared_ptr<DownloadInfo> info, Completed completed) {
     if (!info) info = std::make_shared<DownloadInfo>();
     auto& m = M();
-    auto job = std::make_shared<VornDownloader>(info);
+    auto job = std::make_shared<VornDownloader>(info, Host());
     const std::vector<JobFile> files = FilesOf(*job);
     std::string clash;
     {
-        std::lock_guard lock(m._lock);
+        Detail::LockGuard lock(m._lock);
         auto found = m.Cache.find(info->url);
         if (found != m.Cache.end()) {
             Base::LogManager::Log("Download url ", info->url, " already exist.");
@@ -230,7 +249,7 @@ void VornDownloadManager::Pause() {
     std::vector<Job> candidates;
     std::uint64_t generation;
     {
-        std::lock_guard lock(m._lock);
+        Detail::LockGuard lock(m._lock);
         generation = m.generation;
         candidates = m.Processing;
     }
@@ -239,7 +258,7 @@ void VornDownloadManager::Pause() {
     for (auto& job : candidates)
         if (job->CancelForPause()) cancelled.push_back(job);
     if (cancelled.empty()) return;
-    std::lock_guard lock(m._lock);
+    Detail::LockGuard lock(m._lock);
     for (auto& job : cancelled) {
         auto it = std::find(m.Processing.begin(), m.Processing.end(), job);
         if (it == m.Processing.end()) continue;
@@ -254,7 +273,7 @@ void VornDownloadManager::ClearAllDownloads() {
     auto& m = M();
     std::vector<Job> processing;
     {
-        std::lock_guard lock(m._lock);
+        Detail::LockGuard lock(m._lock);
         ++m.generation;
         processing = std::move(m.Processing);
         m.Processing.clear();
@@ -270,7 +289,7 @@ void VornDownloadManager::ClearAllDownloads() {
 
 bool VornDownloadManager::Working() {
     auto& m = M();
-    std::lock_guard lock(m._lock);
+    Detail::LockGuard lock(m._lock);
     return WorkingLocked(m);
 }
 
@@ -279,10 +298,12 @@ std::int64_t VornDownloadManager::TotalBandwidth() { return M().TotalBandwidth.l
 
 // ---- the tick ----
 
-void VornDownloadManager::UpdateAll() {
+void VornDownloadManager::UpdateAll() { UpdateAll(std::numeric_limits<double>::infinity()); }
+
+void VornDownloadManager::UpdateAll(double frameDeadline) {
     if (M().IsPause.load()) return;
     UpdatePrepare();
-    UpdateProcessing();
+    UpdateProcessing(frameDeadline);
     UpdateEnded();
     UpdateProgress();
 }
@@ -291,7 +312,7 @@ void VornDownloadManager::UpdatePrepare() {
     auto& m = M();
     std::vector<Job> starting;
     {
-        std::lock_guard lock(m._lock);
+        Detail::LockGuard lock(m._lock);
         if (!WorkingLocked(m)) return;
         int free = maxPrepareCount - m.prepareingCount;
         for (int i = 0; i < free && !m.Prepareing.empty(); ++i) {
@@ -308,7 +329,7 @@ void VornDownloadManager::UpdatePrepare() {
     for (auto& job : starting) {
         if (job->Prepare()) continue;
         // Nothing started: the slot goes back at once.
-        std::lock_guard lock(m._lock);
+        Detail::LockGuard lock(m._lock);
         m.preparing.erase(job.get());
         if (job->managerData.epoch == m.epoch) --m.prepareingCount;
         auto found = m.Cache.find(job->info().url);
@@ -321,7 +342,7 @@ void VornDownloadManager::PreparedDownload(const Job& job) {
     auto& m = M();
     bool ended = false;
     {
-        std::lock_guard lock(m._lock);
+        Detail::LockGuard lock(m._lock);
         m.preparing.erase(job.get());
         if (job->managerData.epoch == m.epoch) --m.prepareingCount;
         const bool current = job->managerData.generation == m.generation;
@@ -350,11 +371,11 @@ void VornDownloadManager::PreparedDownload(const Job& job) {
     if (ended) job->KeepWaiting();  // releases the ended job
 }
 
-void VornDownloadManager::UpdateProcessing() {
+void VornDownloadManager::UpdateProcessing(double frameDeadline) {
     auto& m = M();
     std::vector<Job> processing;
     {
-        std::lock_guard lock(m._lock);
+        Detail::LockGuard lock(m._lock);
         if (!WorkingLocked(m)) return;
         const std::size_t limit = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, VornDownloadConfig::MaxDownCount.load())),
                                                         m.Prepared.size() + m.Processing.size());
@@ -366,14 +387,14 @@ void VornDownloadManager::UpdateProcessing() {
         }
         processing = m.Processing;
     }
-    for (auto& job : processing) job->Update();
+    for (auto& job : processing) job->Update(frameDeadline);
 }
 
 void VornDownloadManager::UpdateEnded() {
     auto& m = M();
     std::vector<Job> processing;
     {
-        std::lock_guard lock(m._lock);
+        Detail::LockGuard lock(m._lock);
         processing = m.Processing;
     }
     // The wait test releases an ended job (joining its part threads), so it runs outside the lock.
@@ -385,7 +406,7 @@ void VornDownloadManager::UpdateEnded() {
         removed.push_back(job);
     }
     if (removed.empty()) return;
-    std::lock_guard lock(m._lock);
+    Detail::LockGuard lock(m._lock);
     for (auto& job : removed) m.Processing.erase(std::remove(m.Processing.begin(), m.Processing.end(), job), m.Processing.end());
 }
 
@@ -397,7 +418,7 @@ void VornDownloadManager::UpdateProgress() {
     const ProgressType type = VornDownloadConfig::ProgressType.load();
     const float period = VornDownloadConfig::CalcProgressTime.load();
     {
-        std::lock_guard lock(m._lock);
+        Detail::LockGuard lock(m._lock);
         if (!WorkingLocked(m)) return;
         m.timer += static_cast<float>(Engine::Time::DeltaTime());
         if (!(m.timer > period)) return;
@@ -440,7 +461,7 @@ void VornDownloadManager::OnReceive(std::int64_t n) {
     auto& m = M();
     std::int64_t total;
     {
-        std::lock_guard lock(m._lock);
+        Detail::LockGuard lock(m._lock);
         const std::int64_t now = NowMs(m);
         if (m.m_nLastTime == 0) m.m_nLastTime = now;
         const std::int64_t d = now - m.m_nLastTime;
@@ -460,7 +481,7 @@ void VornDownloadManager::OnReceive(std::int64_t n) {
 
 bool VornDownloadManager::IsNeedLimitDown() {
     auto& m = M();
-    std::lock_guard lock(m._lock);
+    Detail::LockGuard lock(m._lock);
     const std::int64_t limit = VornDownloadConfig::LimitedSpeed.load();
     const std::int64_t now = NowMs(m);
     // The window starts when limiting applies: bytes received with the limit off never hold
@@ -480,7 +501,7 @@ bool VornDownloadManager::IsNeedLimitDown() {
 
 void TestAccess::SetLimiterClock(std::function<std::int64_t()> clock) {
     auto& m = M();
-    std::lock_guard lock(m._lock);
+    Detail::LockGuard lock(m._lock);
     m.clock = std::move(clock);
 }
 
@@ -504,44 +525,44 @@ std::string VornDownloadManager::GetDisplaySpeed(float v) {
 
 std::vector<Job> VornDownloadManager::Prepareing() {
     auto& m = M();
-    std::lock_guard lock(m._lock);
+    Detail::LockGuard lock(m._lock);
     return {m.Prepareing.begin(), m.Prepareing.end()};
 }
 std::vector<Job> VornDownloadManager::Prepared() {
     auto& m = M();
-    std::lock_guard lock(m._lock);
+    Detail::LockGuard lock(m._lock);
     return {m.Prepared.begin(), m.Prepared.end()};
 }
 std::vector<Job> VornDownloadManager::Processing() {
     auto& m = M();
-    std::lock_guard lock(m._lock);
+    Detail::LockGuard lock(m._lock);
     return m.Processing;
 }
 std::size_t VornDownloadManager::CacheCount() {
     auto& m = M();
-    std::lock_guard lock(m._lock);
+    Detail::LockGuard lock(m._lock);
     return m.Cache.size();
 }
 int VornDownloadManager::PrepareingCount() {
     auto& m = M();
-    std::lock_guard lock(m._lock);
+    Detail::LockGuard lock(m._lock);
     return m.prepareingCount;
 }
 std::int64_t VornDownloadManager::TotalDownloadedBytes() {
     auto& m = M();
-    std::lock_guard lock(m._lock);
+    Detail::LockGuard lock(m._lock);
     return m.TotalDownloadedBytes;
 }
 std::int64_t VornDownloadManager::TotalSize() {
     auto& m = M();
-    std::lock_guard lock(m._lock);
+    Detail::LockGuard lock(m._lock);
     return m.TotalSize;
 }
 
 void TestAccess::ResetDownloads() {
     VornDownloadManager::ClearAllDownloads();
     auto& m = M();
-    std::lock_guard lock(m._lock);
+    Detail::LockGuard lock(m._lock);
     ++m.epoch;
     ++m.generation;
     m.preparing.clear();

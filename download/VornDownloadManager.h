@@ -56,7 +56,10 @@ public:
     static std::int64_t TotalBandwidth();
 
     // ---- the tick and the job's reports ----
+    // One tick. Job updates stop for the tick once the real time since start-up reaches
+    // `frameDeadline`; without one they are not bounded.
     static void UpdateAll();
+    static void UpdateAll(double frameDeadline);
     static void PreparedDownload(const Job& job);
     static void OnReceive(std::int64_t bytes);
     static bool IsNeedLimitDown();
@@ -87,7 +90,7 @@ private:
     static bool CheckValidationResult(const std::vector<unsigned char>& certificate, bool policyErrors);
     static void InstallSecureTransport();
     static void UpdatePrepare();
-    static void UpdateProcessing();
+    static void UpdateProcessing(double frameDeadline);
     static void UpdateEnded();
     static void UpdateProgress();
 };

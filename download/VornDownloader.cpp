@@ -30,9 +30,8 @@
 #include "download/DownloadUtil.h"
 #include "download/FileWriter.h"
 #include "download/RecordWriter.h"
+#include "download/ResumePlan.h"
 #include "download/Tuning.h"
-#include "download/VornDownloadManager.h"
-#include "download/VornSysUpdater.h"
 #include "engine/core/Log.h"
 #include "engine/core/Reachability.h"
 #include "engine/core/Time.h"
@@ -47,12 +46,6 @@ using Base::LogManager;
 using Detail::DeleteFileLogged;
 
 namespace {
-// The job lock: one for all jobs, taken after the manager lock and before the record lock.
-std::mutex& JobLock() {
-    static std::mutex m;
-    return m;
-}
-
 // A declared size that the target's disk or the resume record cannot hold.
 struct SizeRefused : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -71,7 +64,10 @@ void JoinUnlessSelf(std::thread& t) {
 }
 }  // namespace
 
-VornDownloader::VornDownloader(std::shared_ptr<DownloadInfo> info) : info_(std::move(info)) {
+Detail::Mutex VornDownloader::jobLock_;
+
+VornDownloader::VornDownloader(std::shared_ptr<DownloadInfo> info, JobHost& host)
+    : info_(std::move(info)), host_(host) {
     if (!info_) info_ = std::make_shared<DownloadInfo>();
 }
 
@@ -87,20 +83,20 @@ VornDownloader::~VornDownloader() {
 }
 
 std::string VornDownloader::Error() const {
-    std::lock_guard lock(errorLock_);
+    Detail::LockGuard lock(errorLock_);
     return error_;
 }
 
 void VornDownloader::AddCompleted(Completed callback) {
     if (!callback) return;
-    std::lock_guard lock(completedLock_);
+    Detail::LockGuard lock(completedLock_);
     completed_.push_back(std::move(callback));
 }
 
 void VornDownloader::RunCompleted() {
     std::vector<Completed> targets;
     {
-        std::lock_guard lock(completedLock_);
+        Detail::LockGuard lock(completedLock_);
         targets = completed_;
     }
     for (auto& fn : targets) {
@@ -146,7 +142,7 @@ int VornDownloader::PartsToStart(int running, int queued, int maxThreads) {
 
 bool VornDownloader::Prepare() {
     if (State.load() != DownloadState::Wait) return false;
-    std::lock_guard lock(threadLock_);
+    Detail::LockGuard lock(threadLock_);
     if (prepareDownloadThread.joinable()) prepareDownloadThread.join();  // the previous run has reported back
     prepareDone_.store(false);
     try {
@@ -159,7 +155,8 @@ bool VornDownloader::Prepare() {
     return true;
 }
 
-std::int64_t VornDownloader::GetWebFileSize(const std::string& url, std::string* cause, bool* answered) {
+std::int64_t VornDownloader::GetWebFileSize(PartHost& host, const std::string& url, std::string* cause,
+                                            bool* answered) {
     if (answered) *answered = false;
     auto fail = [&](const std::string& text) {
         const std::string safe = Detail::Scrub(text, url);
@@ -168,7 +165,7 @@ std::int64_t VornDownloader::GetWebFileSize(const std::string& url, std::string*
         return std::int64_t{0};
     };
     try {
-        auto request = VornDownloadManager::CreateWebRequest(url);
+        auto request = host.CreateWebRequest(url);
         request->SetResponseTimeoutMs(15000);
         request->SetReadWriteTimeoutMs(30000);
         request->SetMethod("GET");
@@ -187,7 +184,7 @@ std::int64_t VornDownloader::GetWebFileSize(const std::string& url, std::string*
 }
 
 void VornDownloader::SetError(const std::string& message) {
-    std::lock_guard lock(errorLock_);
+    Detail::LockGuard lock(errorLock_);
     error_ = message;
 }
 
@@ -209,7 +206,7 @@ void VornDownloader::PrepareDownload() {
         Fail("Prepare Error: unknown error");
     }
     try {
-        VornDownloadManager::PreparedDownload(shared_from_this());
+        host_.PreparedDownload(shared_from_this());
     } catch (const std::exception& e) {
         Engine::Log::Error(std::string("Prepare Error: ") + e.what());
     }
@@ -238,13 +235,65 @@ void VornDownloader::CheckSpaceFor(std::int64_t size, std::int64_t partSize) con
                           " bytes free for " + filePath);
 }
 
+void VornDownloader::Learn(Detail::ResumeFacts& facts, Detail::ResumeNeed need) const {
+    switch (need) {
+    case Detail::ResumeNeed::TargetLength:
+        facts.targetLength = Detail::FileLength(filePath);
+        break;
+    case Detail::ResumeNeed::TargetCrc:
+        facts.targetCrc = Tools::Crc32Helper::CalcHash(filePath);
+        break;
+    case Detail::ResumeNeed::Record:
+        facts.recordExists = Detail::Exists(cacheInfoPath);
+        if (*facts.recordExists) {
+            facts.record = Tools::StreamTools::DeserializeObjectFromFilePath<FileCachedInfo>(cacheInfoPath);
+            facts.tmpLength = Detail::FileLength(tmpFilePath);
+        }
+        break;
+    case Detail::ResumeNeed::TmpCrc:
+        facts.tmpCrc = Tools::Crc32Helper::CalcHash(tmpFilePath);
+        break;
+    case Detail::ResumeNeed::Nothing:
+        break;
+    }
+}
+
+bool VornDownloader::CarryOut(const Detail::ResumePlan& plan) {
+    using Step = Detail::ResumeStep;
+    for (const Step& step : plan.steps) {
+        switch (step.kind) {
+        case Step::Kind::DeleteTmp:
+            DeleteFileLogged(tmpFilePath);
+            break;
+        case Step::Kind::DeleteRecord:
+            DeleteFileLogged(cacheInfoPath);
+            break;
+        case Step::Kind::MoveToTarget:
+            MoveToTarget();
+            break;
+        case Step::Kind::Succeed:
+            State.store(DownloadState::Success);
+            break;
+        case Step::Kind::RunCompleted:
+            RunCompleted();
+            break;
+        case Step::Kind::Trace:
+            LogManager::Log(step.text, step.path == Step::Path::Target ? filePath
+                                       : step.path == Step::Path::Tmp  ? tmpFilePath
+                                                                       : cacheInfoPath);
+            break;
+        }
+    }
+    return plan.end != Detail::ResumePlan::End::Ended;
+}
+
 void VornDownloader::PrepareBody() {
     DownloadInfo& req = *info_;
     const int retries = VornDownloadConfig::RetryCount;
     std::string sizeCause = "no size query was made";
     bool answered = true;
     while (req.size <= 0 && retryCount < retries) {
-        req.size = GetWebFileSize(req.url, &sizeCause, &answered);
+        req.size = GetWebFileSize(host_, req.url, &sizeCause, &answered);
         ++retryCount;
     }
     if (req.size <= 0) {
@@ -266,84 +315,33 @@ void VornDownloader::PrepareBody() {
     cacheInfoPath = filePath + std::string(Detail::kRecordSuffix);
     DeleteFileLogged(cacheInfoPath + std::string(Detail::kRecordSiblingSuffix));  // a record write that never completed
     {
-        std::lock_guard lock(JobLock());
+        Detail::LockGuard lock(jobLock_);
         partCrcs_.clear();  // CRCs of an earlier transfer say nothing about what is found now
     }
 
-    const bool hashMode = HashMode();
-    const std::int64_t partSize = Detail::PartSize();
-
-    // The target is already there.
-    if (Detail::Exists(filePath)) {
-        bool passes = hashMode ? Detail::EqualsIgnoreCase(Tools::Crc32Helper::CalcHash(filePath), req.crc)
-                               : Detail::FileLength(filePath) == req.size;
-        if (passes) {
-            DeleteFileLogged(tmpFilePath);
-            DeleteFileLogged(cacheInfoPath);
-            State.store(DownloadState::Success);
-            if (hashMode) {
-                RunCompleted();
-                LogManager::Log("文件已存在，Hash验证通过： ", filePath);
-            } else {
-                LogManager::Log("文件已存在，Size验证通过： ", filePath);
-                RunCompleted();
-            }
-            return;
-        }
-    }
+    Detail::ResumeFacts facts;
+    facts.hashMode = HashMode();
+    facts.url = req.url;
+    facts.crc = req.crc;
+    facts.size = req.size;
+    facts.partSize = Detail::PartSize();
+    facts.targetExists = Detail::Exists(filePath);
+    Detail::ResumePlan plan;
+    while ((plan = Detail::PlanResume(facts)).need != Detail::ResumeNeed::Nothing) Learn(facts, plan.need);
+    if (!CarryOut(plan)) return;
 
     std::optional<FileCachedInfo> record;
-    if (Detail::Exists(cacheInfoPath)) {
-        record = Tools::StreamTools::DeserializeObjectFromFilePath<FileCachedInfo>(cacheInfoPath);
-        const std::int64_t tmpLength = Detail::FileLength(tmpFilePath);
-        if (!record) {
-            DeleteFileLogged(tmpFilePath);
-            DeleteFileLogged(cacheInfoPath);
-            LogManager::Log("CachedInfo 解析失败，删除： ", cacheInfoPath);
-        } else if (hashMode && !(record->Hash && Detail::EqualsIgnoreCase(*record->Hash, req.crc))) {
-            DeleteFileLogged(tmpFilePath);
-            DeleteFileLogged(cacheInfoPath);
-            record.reset();
-            LogManager::Log("CachedInfo Hash验证失败，删除： ", cacheInfoPath);
-        } else if (tmpLength < 0) {
-            DeleteFileLogged(cacheInfoPath);
-            record.reset();
-            LogManager::Log("tmpFilePath文件不存在，删除： ", cacheInfoPath);
-        } else if ((!hashMode && record->Url != req.url) || !record->IsConsistent(req.size, partSize) ||
-                   tmpLength != req.size) {
-            // Another file, another size, or a record that does not describe its temporary.
-            DeleteFileLogged(tmpFilePath);
-            DeleteFileLogged(cacheInfoPath);
-            record.reset();
-        } else if (record->Finished) {
-            bool passes = hashMode ? Detail::EqualsIgnoreCase(Tools::Crc32Helper::CalcHash(tmpFilePath), req.crc)
-                                   : record->Downloaded == req.size;
-            if (passes) {
-                MoveToTarget();
-                State.store(DownloadState::Success);
-                RunCompleted();
-                LogManager::Log("文件已下载完成，Hash验证通过，进行改名： ", filePath);
-                return;
-            }
-            DeleteFileLogged(tmpFilePath);
-            DeleteFileLogged(cacheInfoPath);
-            record.reset();
-            LogManager::Log("文件已下载完成，Hash验证未通过，删除： ", tmpFilePath);
-        }
-        if (record) LogManager::Log("断点续传： ", tmpFilePath);
+    if (plan.end == Detail::ResumePlan::End::Resume) {
+        record = std::move(facts.record);
     } else {
-        DeleteFileLogged(tmpFilePath);
-    }
-
-    if (!record) {
-        CheckSpaceFor(req.size, partSize);
-        record = FileCachedInfo::Create(req.url, req.crc, req.size, partSize);
+        CheckSpaceFor(req.size, facts.partSize);
+        record = FileCachedInfo::Create(req.url, req.crc, req.size, facts.partSize);
         Detail::WriteRecordFile(cacheInfoPath, record->ToText());
         Detail::CreateSizedFile(tmpFilePath, req.size);
     }
     DownloadedSize.store(record->Downloaded);
     {
-        std::lock_guard lock(JobLock());
+        Detail::LockGuard lock(jobLock_);
         fileCachedInfo = std::move(record);
     }
     TotalSize.store(req.size);
@@ -362,17 +360,17 @@ bool VornDownloader::KeepWaiting() {
 }
 
 void VornDownloader::Cancel() {
-    std::lock_guard op(opLock_);
+    Detail::LockGuard op(opLock_);
     CancelLocked();
 }
 
 bool VornDownloader::CancelForPause() {
-    std::lock_guard op(opLock_);
+    Detail::LockGuard op(opLock_);
     // Checked under the lock that Update holds: a job that has moved on to its check keeps going.
     if (State.load() != DownloadState::Progressing) return false;
     CancelLocked();
     {
-        std::lock_guard lock(JobLock());
+        Detail::LockGuard lock(jobLock_);
         Prepared.clear();
         fileCachedInfo.reset();
         partCrcs_.clear();
@@ -385,7 +383,7 @@ bool VornDownloader::CancelForPause() {
 void VornDownloader::CancelLocked() {
     std::vector<Running> running;
     {
-        std::lock_guard lock(JobLock());
+        Detail::LockGuard lock(jobLock_);
         running = std::move(RunningList);
         RunningList.clear();
     }
@@ -410,7 +408,7 @@ void VornDownloader::CancelLocked() {
 void VornDownloader::ClearThread() {
     // Prepare and hash threads are never cut short: a finished one is joined, a running one ends
     // on its own and is joined by the next release or the destructor.
-    std::lock_guard lock(threadLock_);
+    Detail::LockGuard lock(threadLock_);
     if (prepareDone_.load() && prepareDownloadThread.joinable()) JoinUnlessSelf(prepareDownloadThread);
     if (hashDone_.load() && checkHashThread.joinable()) JoinUnlessSelf(checkHashThread);
 }
@@ -444,14 +442,14 @@ void VornDownloader::ReleaseStream() {
 
 void VornDownloader::Start() {
     if (State.load() != DownloadState::Prepared) return;
-    std::lock_guard lock(JobLock());
+    Detail::LockGuard lock(jobLock_);
     if (!fileCachedInfo) return;
     const std::int64_t size = TotalSize.load();
     const bool hashMode = HashMode();
     partCrcs_.clear();
     for (const auto& p : fileCachedInfo->CachedPartInfo) {
         if (p.Finished) continue;
-        auto part = std::make_shared<VornDownload>(info_->url, p.Downloaded, p.Start, p.Length, p.PartNo, size);
+        auto part = std::make_shared<VornDownload>(info_->url, p.Downloaded, p.Start, p.Length, p.PartNo, size, host_);
         part->OnReceive = OnReceive;
         if (hashMode) part->EnableCrc();  // the final check joins the parts' CRCs
         Prepared.push_back(std::move(part));
@@ -463,7 +461,7 @@ void VornDownloader::RecordFinished(const std::vector<std::shared_ptr<VornDownlo
     if (finished.empty()) return;
     std::string text;
     {
-        std::lock_guard lock(JobLock());
+        Detail::LockGuard lock(jobLock_);
         if (!fileCachedInfo) return;
         for (auto& part : finished) {
             int index = part->partNum < 0 ? 0 : part->partNum;
@@ -482,7 +480,7 @@ VornDownloader::Reaped VornDownloader::ReapEndedParts() {
     Reaped result;
     std::vector<Running> ended;
     {
-        std::lock_guard lock(JobLock());
+        Detail::LockGuard lock(jobLock_);
         for (auto it = RunningList.begin(); it != RunningList.end();) {
             if (it->part->Running()) {
                 ++it;
@@ -526,7 +524,7 @@ VornDownloader::Reaped VornDownloader::ReapEndedParts() {
     }
     if (!retried.empty()) {
         // A retry goes first, so a part that keeps failing fails the job before the rest is tried.
-        std::lock_guard lock(JobLock());
+        Detail::LockGuard lock(jobLock_);
         Prepared.insert(Prepared.begin(), retried.begin(), retried.end());
     }
     return result;
@@ -535,7 +533,7 @@ VornDownloader::Reaped VornDownloader::ReapEndedParts() {
 void VornDownloader::StartParts() {
     std::vector<std::shared_ptr<VornDownload>> starting;
     {
-        std::lock_guard lock(JobLock());
+        Detail::LockGuard lock(jobLock_);
         int n = PartsToStart(static_cast<int>(RunningList.size()), static_cast<int>(Prepared.size()),
                              VornDownloadConfig::MaxDownThreadCount);
         for (int i = 0; i < n; ++i) {
@@ -555,29 +553,27 @@ void VornDownloader::StartParts() {
             attempt.thread = std::thread([part, stream, writer = fileWriter_] { part->Run(stream, writer.get()); });
         } catch (...) {
             // Parts not started go back to the queue; the job fails with the error.
-            std::lock_guard lock(JobLock());
+            Detail::LockGuard lock(jobLock_);
             Prepared.insert(Prepared.begin(), starting.begin() + static_cast<std::ptrdiff_t>(i), starting.end());
             throw;
         }
-        std::lock_guard lock(JobLock());
+        Detail::LockGuard lock(jobLock_);
         RunningList.push_back(std::move(attempt));
         LogManager::Log("Prepared: i: ", RunningList.size(), "   ", part->url, "  Part: ", part->partNum);
     }
 }
 
 bool VornDownloader::NothingLeft() {
-    std::lock_guard lock(JobLock());
+    Detail::LockGuard lock(jobLock_);
     return RunningList.empty() && Prepared.empty() && unrecorded_.empty();
 }
 
-void VornDownloader::Update() {
+void VornDownloader::Update(double frameDeadline) {
     if (State.load() != DownloadState::Progressing) return;
-    if (VornSysUpdater* updater = VornSysUpdater::Instance()) {
-        if (Engine::Time::RealtimeSinceStartup() - updater->time() >= updater->maxUpdateTimeSlice) return;
-    }
+    if (Engine::Time::RealtimeSinceStartup() >= frameDeadline) return;
     bool failed = false;
     try {
-        std::lock_guard op(opLock_);
+        Detail::LockGuard op(opLock_);
         if (State.load() != DownloadState::Progressing) return;
         Reaped reaped = ReapEndedParts();
         for (auto& e : reaped.errors) Engine::Log::Error(e);
@@ -608,7 +604,7 @@ void VornDownloader::Update() {
 // ---- final check ----
 
 void VornDownloader::StartHashThread() {
-    std::lock_guard lock(threadLock_);
+    Detail::LockGuard lock(threadLock_);
     if (checkHashThread.joinable()) checkHashThread.join();
     hashDone_.store(false);
     try {
@@ -623,7 +619,7 @@ std::string VornDownloader::TmpFileCrc(std::int64_t size) {
     std::vector<PartCachedInfo> parts;
     std::unordered_map<int, PartCrc> kept;
     {
-        std::lock_guard lock(JobLock());
+        Detail::LockGuard lock(jobLock_);
         if (fileCachedInfo) parts = fileCachedInfo->CachedPartInfo;
         kept = partCrcs_;
     }
@@ -682,7 +678,7 @@ void VornDownloader::CheckHash() {
             LogManager::Log("Complete Download：", req.url, "  Saved at ", filePath);
         } else {
             {
-                std::lock_guard lock(errorLock_);
+                Detail::LockGuard lock(errorLock_);
                 error_ = reason;
             }
             DeleteFileLogged(tmpFilePath);
@@ -692,7 +688,7 @@ void VornDownloader::CheckHash() {
         }
     } catch (const std::exception& e) {
         {
-            std::lock_guard lock(errorLock_);
+            Detail::LockGuard lock(errorLock_);
             error_ = e.what();
         }
         State.store(DownloadState::Failed);

@@ -2,17 +2,18 @@
 
 #include <atomic>
 #include <limits>
-#include <mutex>
+
+#include "download/Annotated.h"
 
 namespace VornSys::Download {
 namespace {
 
 struct Pool {
-    std::mutex lock;
+    Detail::Mutex lock;
     std::atomic<std::int32_t> curSize{0};
     std::atomic<std::int32_t> useSize{0};
     std::atomic<std::int32_t> freeSize{0};  // bytes of the blocks on the free list
-    VornMemBlock* invalidBlock = nullptr;  // head of the free list; the pool owns these blocks
+    VornMemBlock* invalidBlock VORN_GUARDED_BY(lock) = nullptr;  // head of the free list; the pool owns these blocks
 };
 
 Pool& P() {
@@ -41,7 +42,7 @@ VornMemBlock* VornMemBlock::AllockBlock(std::int64_t downloaded, std::int64_t do
     Pool& p = P();
     VornMemBlock* block = nullptr;
     {
-        std::lock_guard lock(p.lock);
+        Detail::LockGuard lock(p.lock);
         if (p.invalidBlock) {
             block = p.invalidBlock;
             p.invalidBlock = block->m_pNext;
@@ -52,7 +53,7 @@ VornMemBlock* VornMemBlock::AllockBlock(std::int64_t downloaded, std::int64_t do
     if (!block) {
         auto made = std::make_unique<VornMemBlock>();
         made->data.assign(blockSize, 0);
-        std::lock_guard lock(p.lock);
+        Detail::LockGuard lock(p.lock);
         block = made.release();  // the caller's until FreeBlock
         Add(p.curSize, blockSize);
         Add(p.useSize, blockSize);
@@ -69,7 +70,7 @@ void VornMemBlock::FreeBlock(VornMemBlock* block) {
     Pool& p = P();
     VornMemBlock* surplus = nullptr;  // blocks the free list gives back
     {
-        std::lock_guard lock(p.lock);
+        Detail::LockGuard lock(p.lock);
         Add(p.useSize, -blockSize);
         block->m_pNext = p.invalidBlock;
         p.invalidBlock = block;
@@ -92,7 +93,7 @@ void VornMemBlock::Clear() {
     Pool& p = P();
     VornMemBlock* list = nullptr;
     {
-        std::lock_guard lock(p.lock);
+        Detail::LockGuard lock(p.lock);
         list = p.invalidBlock;
         p.invalidBlock = nullptr;
         p.freeSize.store(0, std::memory_order_relaxed);

@@ -43,7 +43,7 @@ void VornSysUpdater::Awake() { g_instance = this; }
 void VornSysUpdater::Update() {
     if (!VornDownloadManager::Working()) return;
     time_ = Engine::Time::RealtimeSinceStartup();
-    VornDownloadManager::UpdateAll();
+    VornDownloadManager::UpdateAll(time_ + maxUpdateTimeSlice);
     if (auto fn = updated) fn();
 }
 

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <filesystem>
+#include <future>
+#include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -10,7 +15,10 @@
 #include "download/VornDownloadManager.h"
 #include "download/VornDownloader.h"
 #include "download/VornMemBlock.h"
+#include "engine/core/Time.h"
+#include "engine/net/BlockingRequest.h"
 #include "framework/StreamTools.h"
+#include "support/TempDir.h"
 
 using namespace VornSys::Download;
 
@@ -224,4 +232,45 @@ TEST(DownloadLimiter, WindowAndSpeedTestWithInjectedClock) {
     VornDownloadConfig::LimitSpeed = false;
     VornDownloadConfig::LimitedSpeed = 5242880;
     TestAccess::ResetDownloads();
+}
+
+namespace {
+// A host that counts the requests it is asked for (and refuses them) and hands back the end of
+// the preparation.
+struct CountingHost final : JobHost {
+    std::atomic<int> requests{0};
+    std::promise<DownloadState> prepared;
+    std::unique_ptr<Engine::Net::BlockingRequest> CreateWebRequest(const std::string&) override {
+        ++requests;
+        throw std::runtime_error("no network here");
+    }
+    bool IsNeedLimitDown() override { return false; }
+    void PreparedDownload(const std::shared_ptr<VornDownloader>& job) override { prepared.set_value(job->State.load()); }
+};
+}  // namespace
+
+TEST(DownloadJobHost, JobAndPartsUseTheHostTheyAreGivenAndStopAtTheFrameDeadline) {
+    VornTest::TempDir dir;
+    CountingHost host;
+    auto info = std::make_shared<DownloadInfo>();
+    info->url = "http://127.0.0.1:1/f.bin";
+    info->savePath = dir.Path().string();
+    info->size = 10;  // known: no size query
+    auto job = std::make_shared<VornDownloader>(info, host);
+    auto ended = host.prepared.get_future();
+    ASSERT_TRUE(job->Prepare());
+    EXPECT_EQ(ended.get(), DownloadState::Prepared);
+    EXPECT_TRUE(std::filesystem::exists(dir / "f.bin.tmp"));
+    EXPECT_EQ(host.requests.load(), 0);
+
+    job->Start();
+    ASSERT_EQ(job->State.load(), DownloadState::Progressing);
+    job->Update(Engine::Time::RealtimeSinceStartup());  // the frame's time is spent: no part starts
+    job->Cancel();
+    EXPECT_EQ(host.requests.load(), 0);
+    EXPECT_EQ(job->State.load(), DownloadState::Progressing);
+
+    job->Update(std::numeric_limits<double>::infinity());  // the part asks the host for its request
+    job->Cancel();                                          // joins the part thread
+    EXPECT_EQ(host.requests.load(), 1);
 }
