@@ -3,6 +3,7 @@
 #include <libdeflate.h>
 
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -31,12 +32,12 @@ VornDownload::VornDownload(std::string url_, std::int64_t downloadedLength_, std
 VornDownload::~VornDownload() = default;
 
 std::string VornDownload::error() const {
-    std::lock_guard lock(mutex_);
+    Detail::LockGuard lock(mutex_);
     return error_;
 }
 
 void VornDownload::SetError(std::string text) {
-    std::lock_guard lock(mutex_);
+    Detail::LockGuard lock(mutex_);
     error_ = std::move(text);
 }
 
@@ -56,7 +57,7 @@ void VornDownload::Stop() {
 }
 
 void VornDownload::CloseWrite() {
-    std::lock_guard lock(mutex_);
+    Detail::LockGuard lock(mutex_);
     if (request_) request_->Abort();
 }
 
@@ -141,12 +142,14 @@ void VornDownload::Downloading() {
     request->SetResponseTimeoutMs(Detail::TimeOutWait());
     request->SetRange(first, last);
     request->SetReceiveBufferSize(ReceiveBufferSize);
+    // The slot is filled, and its clearing armed, under the lock that guards it.
+    std::optional<Engine::Net::ClearRequestOnExit<Detail::Mutex>> forget;
     {
-        std::lock_guard lock(mutex_);
+        Detail::LockGuard lock(mutex_);
         if (cancel_.load()) throw std::runtime_error("aborted");
         request_ = request.get();
+        forget.emplace(mutex_, request_);
     }
-    Engine::Net::ClearRequestOnExit forget(mutex_, request_);
 
     if (!request->Send()) throw std::runtime_error(request->ErrorText());
     CheckResponse(*request, first, last);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "download/Annotated.h"
 #include "download/JobHost.h"
 #include "engine/core/Export.h"
 #include "engine/core/UniqueFd.h"
@@ -117,9 +118,9 @@ private:
     bool crcOn_ = false;
     std::int64_t crcStart_ = 0;
     std::uint32_t crc_ = 0;
-    mutable std::mutex mutex_;  // guards request_ and error_
-    Engine::Net::BlockingRequest* request_ = nullptr;
-    std::string error_;
+    mutable Detail::Mutex mutex_;
+    Engine::Net::BlockingRequest* request_ VORN_GUARDED_BY(mutex_) = nullptr;
+    std::string error_ VORN_GUARDED_BY(mutex_);
     std::atomic<bool> cancel_{false};
     std::atomic<bool> running_{false};
     std::atomic<bool> failedForGood_{false};
