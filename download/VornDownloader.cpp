@@ -142,17 +142,21 @@ int VornDownloader::PartsToStart(int running, int queued, int maxThreads) {
 
 bool VornDownloader::Prepare() {
     if (State.load() != DownloadState::Wait) return false;
-    Detail::LockGuard lock(threadLock_);
-    if (prepareDownloadThread.joinable()) prepareDownloadThread.join();  // the previous run has reported back
-    prepareDone_.store(false);
-    try {
-        prepareDownloadThread = std::thread([self = shared_from_this()] { self->PrepareDownload(); });
-    } catch (const std::exception& e) {
-        prepareDone_.store(true);
-        Fail(std::string("Prepare Error: ") + e.what());
-        return false;
+    std::string failure;
+    {
+        Detail::LockGuard lock(threadLock_);
+        if (prepareDownloadThread.joinable()) prepareDownloadThread.join();  // the previous run has reported back
+        prepareDone_.store(false);
+        try {
+            prepareDownloadThread = std::thread([self = shared_from_this()] { self->PrepareDownload(); });
+        } catch (const std::exception& e) {
+            prepareDone_.store(true);
+            failure = std::string("Prepare Error: ") + e.what();
+        }
     }
-    return true;
+    if (failure.empty()) return true;
+    Fail(failure);  // after the lock: the completion callback may cancel the job, which takes it
+    return false;
 }
 
 std::int64_t VornDownloader::GetWebFileSize(PartHost& host, const std::string& url, std::string* cause,

@@ -127,8 +127,9 @@ private:
     // they kept one, reading from the file only the bytes no part covered.
     std::string TmpFileCrc(std::int64_t size) VORN_EXCLUDES(jobLock_);
     // Runs the completion callback: no lock of the job is held while a user callback runs.
-    void RunCompleted() VORN_EXCLUDES(jobLock_, opLock_, completedLock_, errorLock_);
-    void Fail(const std::string& message) VORN_EXCLUDES(jobLock_, opLock_, errorLock_);
+    // Both run the user's completion callback, so no lock of the job may be held.
+    void RunCompleted() VORN_EXCLUDES(jobLock_, opLock_, completedLock_, errorLock_, threadLock_);
+    void Fail(const std::string& message) VORN_EXCLUDES(jobLock_, opLock_, errorLock_, threadLock_);
     void SetError(const std::string& message) VORN_EXCLUDES(errorLock_);
     bool HashMode() const;
     bool MoveToTarget() VORN_EXCLUDES(jobLock_);
