@@ -1,7 +1,5 @@
 #include "framework/TextForm.h"
 
-#include <cxxabi.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -9,14 +7,10 @@
 #include <string_view>
 #include <typeinfo>
 
+#include "engine/core/TypeName.h"
+
 namespace VornSys::Base {
 namespace {
-
-std::string Demangle(const char* name) {
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> out(abi::__cxa_demangle(name, nullptr, nullptr, &status), std::free);
-    return status == 0 && out ? std::string(out.get()) : std::string(name);
-}
 
 // The general number form: the shortest digits that read back to the same value, written
 // plainly while the point stands at most maxPlaces digits after the first one and at most three
@@ -81,7 +75,7 @@ RealText FormatReal(F value, int maxPlaces) {
 }  // namespace
 
 std::string ExceptionText(const std::exception& e) {
-    return Demangle(typeid(e).name()) + ": " + e.what();
+    return Engine::TypeName(typeid(e)) + ": " + e.what();
 }
 
 std::string ExceptionText(const std::exception_ptr& e) {
@@ -95,7 +89,7 @@ std::string ExceptionText(const std::exception_ptr& e) {
     }
 }
 
-std::string TypeName(const std::type_info& type) { return Demangle(type.name()); }
+std::string TypeName(const std::type_info& type) { return Engine::TypeName(type); }
 
 RealText FloatChars(double value) { return FormatReal(value, 15); }
 RealText FloatChars(float value) { return FormatReal(value, 7); }

@@ -1,11 +1,10 @@
 #include "startup/WebText.h"
 
-#include <cxxabi.h>
-
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
 
+#include "engine/core/TypeName.h"
 #include "engine/net/WebException.h"
 #include "framework/TextDecoding.h"
 
@@ -26,24 +25,18 @@ std::string FirstChars(std::string_view text, std::size_t maxChars) {
     return clean;
 }
 
-std::string TypeName(const std::type_info& type) {
-    int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
-    return status == 0 && name ? std::string(name.get()) : std::string(type.name());
-}
-
 std::string FailureText(std::exception_ptr failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& e) {
-        return TypeName(typeid(e)) + ": " + e.what();
+        return Engine::TypeName(typeid(e)) + ": " + e.what();
     } catch (...) {
         return "Unknown exception";
     }
 }
 
 std::string ShortErrorText(std::string fullText) {
-    static const std::string kPrefix = TypeName(typeid(Engine::Net::WebException)) + ": Error: ";
+    static const std::string kPrefix = Engine::TypeName(typeid(Engine::Net::WebException)) + ": Error: ";
     for (std::size_t at = fullText.find(kPrefix); at != std::string::npos; at = fullText.find(kPrefix, at))
         fullText.erase(at, kPrefix.size());
     return FirstChars(fullText, 90);

@@ -1,7 +1,6 @@
 #include "engine/core/World.h"
 
 #include <algorithm>
-#include <cxxabi.h>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -10,14 +9,6 @@
 #include "engine/core/NullReference.h"
 
 namespace Engine {
-
-std::string TypeName(const std::type_info& type) {
-    int status = 0;
-    char* d = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    std::string out = (status == 0 && d) ? d : type.name();
-    std::free(d);
-    return out;
-}
 
 World& World::Get() {
     static World* w = new World;  // objects must outlive nothing else at exit

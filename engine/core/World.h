@@ -17,10 +17,9 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/SnapshotLease.h"
 #include "engine/core/Transform.h"
+#include "engine/core/TypeName.h"
 
 namespace Engine {
-
-std::string TypeName(const std::type_info& type);
 
 class World {
 public:
