@@ -111,6 +111,14 @@ JobHost& Host() {
     return *host;
 }
 
+}  // namespace
+
+std::int64_t VornDownloader::GetWebFileSize(const std::string& url, std::string* cause, bool* answered) {
+    return GetWebFileSize(Host(), url, cause, answered);
+}
+
+namespace {
+
 ManagerState& M() {
     static ManagerState* state = new ManagerState;  // outlives threads still ending at exit
     return *state;

@@ -67,6 +67,8 @@ public:
     // `answered`, when given, whether the server answered (so that `cause` is about the size).
     static std::int64_t GetWebFileSize(PartHost& host, const std::string& url, std::string* cause = nullptr,
                                        bool* answered = nullptr);
+    // The same, with a request the download manager makes.
+    static std::int64_t GetWebFileSize(const std::string& url, std::string* cause = nullptr, bool* answered = nullptr);
     // True while the job has not ended; once ended, releases it and answers false.
     bool KeepWaiting() override;
     // The release: writes the record while parts run, closes the streams, stops the part threads.

@@ -223,6 +223,22 @@ TEST_F(NetDownload, SizeQueryFailuresAreCountedAndLogged) {
     EXPECT_NE(VornDownloadManager::DownloadAsync(server.Url("/nolen.bin"), save), job);
 }
 
+TEST_F(NetDownload, SizeQueryOfAUrlAsksTheServerThroughTheManager) {
+    server.AddFile("/size/a.bin", PatternBytes(12345, 1));
+    HttpRule r;
+    r.length = HttpRule::Length::CloseDelimited;
+    server.AddFile("/size/nolen.bin", "abc");
+    server.SetRule("/size/nolen.bin", r);
+    VornTest::LogCapture log;
+    std::string cause;
+    bool answered = false;
+    EXPECT_EQ(VornDownloader::GetWebFileSize(server.Url("/size/a.bin"), &cause, &answered), 12345);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(VornDownloader::GetWebFileSize(server.Url("/size/nolen.bin")), -1);
+    EXPECT_EQ(VornDownloader::GetWebFileSize("ftp://x/a.bin"), 0);
+    EXPECT_EQ(server.RequestCount("/size/a.bin"), 1u);
+}
+
 TEST_F(NetDownload, WrongCrcIsACheckErrorThatKeepsTheRecord) {
     const std::string bytes = PatternBytes(kPart + 10, 2);
     server.AddFile("/w.bin", bytes);
