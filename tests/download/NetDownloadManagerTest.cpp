@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -55,6 +56,16 @@ protected:
 
 TEST_F(NetDownloadManager, DeduplicatesAndRunsFiveFilesAtOnce) {
     auto contents = AddSlowFiles(8, 3 * kPart, 5);
+    // Every answer is held after its first block until five jobs transfer at once, so that the peak
+    // does not depend on how fast the machine runs the first ones.
+    for (int i = 0; i < 8; ++i) {
+        HttpRule r;
+        r.trickleBytes = 4096;
+        r.tricklePauseMs = 5;
+        r.stallAfterBytes = 4096;
+        r.stallMs = 60000;
+        server.SetRule(Path(i), r);
+    }
     std::vector<std::shared_ptr<DownloadInfo>> infos;
     for (int i = 0; i < 8; ++i) {
         auto info = std::make_shared<DownloadInfo>();
@@ -70,9 +81,24 @@ TEST_F(NetDownloadManager, DeduplicatesAndRunsFiveFilesAtOnce) {
     EXPECT_EQ(VornDownloadManager::CacheCount(), 8u);
     size_t peak = 0;
     int peakPreparing = 0;
-    ASSERT_TRUE(RunUntil([&] {
+    auto watch = [&] {
         peak = std::max(peak, VornDownloadManager::Processing().size());
         peakPreparing = std::max(peakPreparing, VornDownloadManager::PrepareingCount());
+    };
+    ASSERT_TRUE(RunUntil([&] {
+        watch();
+        return VornDownloadManager::Processing().size() >= 5;
+    }));
+    // While the five are held, frames let none of the other three in.
+    for (int f = 0; f < 50; ++f) {
+        Frame();
+        watch();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(peak, 5u);
+    server.EndStalls();
+    ASSERT_TRUE(RunUntil([&] {
+        watch();
         return !batch->KeepWaiting() && !VornDownloadManager::Working();
     }));
     EXPECT_EQ(peak, 5u);
