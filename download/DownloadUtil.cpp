@@ -139,16 +139,6 @@ std::uint32_t CrcCombine(std::uint32_t crcA, std::uint32_t crcB, std::int64_t le
     return static_cast<std::uint32_t>(crc32_combine(crcA, crcB, static_cast<z_off_t>(lengthB)));
 }
 
-std::string CrcText(std::uint32_t crc) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string s(8, '0');
-    for (int i = 7; i >= 0; --i) {
-        s[static_cast<std::size_t>(i)] = kHex[crc & 0xF];
-        crc >>= 4;
-    }
-    return s;
-}
-
 void SyncFile(const std::string& path) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) Engine::ThrowErrno(errno, "open " + path);

@@ -43,7 +43,5 @@ void WriteAt(int fd, const void* data, std::size_t size, std::int64_t offset);
 std::uint32_t CrcOfRange(int fd, std::int64_t offset, std::int64_t length);
 // The CRC-32 of A followed by B from those of A and of B (B of `lengthB` bytes).
 std::uint32_t CrcCombine(std::uint32_t crcA, std::uint32_t crcB, std::int64_t lengthB);
-// 8 lower-case hex digits, as the file forms of the CRC-32 text give it.
-std::string CrcText(std::uint32_t crc);
 
 }  // namespace VornSys::Download::Detail

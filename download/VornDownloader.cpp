@@ -635,7 +635,7 @@ std::string VornDownloader::TmpFileCrc(std::int64_t size) {
         if (p.Start != end || p.Length < 0) break;
         end += p.Length;
     }
-    if (parts.empty() || end != size) return Detail::CrcText(Detail::CrcOfRange(fd.get(), 0, size));
+    if (parts.empty() || end != size) return Tools::Crc32Helper::HashText(Detail::CrcOfRange(fd.get(), 0, size));
     std::uint32_t crc = 0;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const auto& p = parts[i];
@@ -650,7 +650,7 @@ std::string VornDownloader::TmpFileCrc(std::int64_t size) {
         }
         crc = i == 0 ? partCrc : Detail::CrcCombine(crc, partCrc, p.Length);
     }
-    return Detail::CrcText(crc);
+    return Tools::Crc32Helper::HashText(crc);
 }
 
 void VornDownloader::CheckHash() {

@@ -66,6 +66,8 @@ std::string Crc32Helper::CalcHash(const std::string& filePath) {
 
 std::string Crc32Helper::CalcHash(std::istream& stream) { return Hex8(Compute(stream)); }
 
+std::string Crc32Helper::HashText(std::uint32_t crc) { return Hex8(crc); }
+
 std::string Crc32Helper::CalcHash(std::span<const std::uint8_t> bytes) {
     std::string s = Hex8(Compute(bytes));
     std::size_t first = s.find_first_not_of('0');

@@ -26,6 +26,9 @@ public:
     // (0x5 gives "05", 0xabcd gives "abcd").
     static std::string CalcHash(std::span<const std::uint8_t> bytes);
 
+    // A checksum value as the file and stream forms give it: 8 lower-case hex digits.
+    static std::string HashText(std::uint32_t crc);
+
     // The checksum with its byte order reversed (digest bytes read least significant first).
     static std::uint32_t CalcHashUInt(std::istream& stream);
 

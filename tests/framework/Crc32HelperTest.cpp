@@ -33,6 +33,8 @@ TEST(Crc32Helper, CheckValueInEveryForm) {
     EXPECT_EQ(Utility::ComputeCRC32(path), 641332427u);
     EXPECT_EQ(Crc32Helper::CalcHash(Bytes("123456789")), "cbf43926");
     EXPECT_TRUE(Crc32Helper::CheckHash(Bytes("123456789"), "cbf43926"));
+    EXPECT_EQ(Crc32Helper::HashText(0xcbf43926u), "cbf43926");
+    EXPECT_EQ(Crc32Helper::HashText(0x5u), "00000005");  // the file form's eight digits, not the short one
 }
 
 TEST(Crc32Helper, StreamFormStartsAtCurrentPosition) {
